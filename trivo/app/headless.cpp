@@ -189,6 +189,30 @@ const char* headless_usage() {
            "    --steps N           stop after N instructions\n"
            "    --history N         print the last N instructions run (default 20 when any\n"
            "                        of --lst, --break, --steps is given)\n"
+           // Development loop: programs loaded from the command line, a stop at
+           // the reset vector, RAM dumps frame by frame.
+           "    --cartridge FILE    use FILE as the game cartridge for this run (loaded before\n"
+           "                        the first hard reset, so the system ROM boots it)\n"
+           "    --s19 FILE          load an S19 program; may be given more than once\n"
+           "    --load-binary FILE@ADDRESS\n"
+           "                        load a binary file at ADDRESS ($hex or decimal, as the\n"
+           "                        Load Binary dialog reads it); may be given more than once\n"
+           "                        S19 files and binaries go into memory at every hard reset,\n"
+           "                        after memory is cleared and before the reset vector is\n"
+           "                        read (an S19 that covers $FFFE-$FFFF sets where the\n"
+           "                        processor starts); a later hard reset (Shift+F9, a\n"
+           "                        script's reset) reads every file again, so a rebuilt\n"
+           "                        program is in after one key press. Nothing is written to\n"
+           "                        the configuration file.\n"
+           "    --debug, --break-at-reset\n"
+           "                        stop the processor at the reset vector, before its first\n"
+           "                        instruction, and print the debug report (status 3); with\n"
+           "                        --break or --steps the run then goes on to them\n"
+           "    --dump-frames LIST  save the 64K address space after each listed frame, such\n"
+           "                        as 10,20,100 (0: after the reset, before the first frame)\n"
+           "    --dump-every N      the same after every N-th frame\n"
+           "    --dump-dir DIR      folder for the dumps (created when missing; default: the\n"
+           "                        current folder), one file per frame: ram_000120.bin\n"
            "  With --lst, --break, --steps or --history, or when the processor stops, the run\n"
            "  ends by printing why it stopped, the registers and the last instructions run.\n"
            "  Exit status: 0 success, 1 a run that failed (a ROM, cartridge, S19 or character\n"
@@ -208,6 +232,12 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
             return true;
         };
         std::string v;
+        std::string dev_error;
+        if (dev_parse_option(args, i, o.dev, DevFront::headless, dev_error)) {
+            if (!dev_error.empty()) return dev_error;
+            if (o.dev.break_at_reset) o.debug_report = true;
+            continue;
+        }
         if (a == "--config") {
             if (!value(o.config) || o.config.empty()) return "--config needs a file name";
         } else if (a == "--frames") {
@@ -269,6 +299,7 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
             return "unknown option '" + a + "'";
         }
     }
+    if (auto problem = dev_check_options(o.dev)) return *problem;
     return o;
 }
 
@@ -307,9 +338,26 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         typed = type_text_bytes(options.type_text);
     }
 
+    // Development loop: the files named on the command line, read before
+    // anything runs so a bad one ends the run at once.
+    {
+        std::vector<std::string> problems = dev_options_apply(m, options.dev);
+        std::error_code ec;
+        if (!options.dev.cartridge.empty() &&
+            (!std::filesystem::is_regular_file(options.dev.cartridge, ec) ||
+             std::filesystem::file_size(options.dev.cartridge, ec) == 0 || ec)) {
+            problems.insert(problems.begin(), "cannot read cartridge file " +
+                                                  options.dev.cartridge +
+                                                  " (missing, empty or not a file)");
+        }
+        for (const std::string& problem : problems) err << "trivo: " << problem << '\n';
+        if (!problems.empty()) return 1;
+    }
+
     // No window and no sound device: frames keep the counter's pacing.
     StartupOptions startup;
     startup.config_path = options.config;
+    startup.after_config = dev_choose_cartridge;
     startup.startup_directory = std::filesystem::current_path().string();
     machine_startup(m, images, startup);
     if (host.messages_shown > 0) {
@@ -344,6 +392,18 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         if (options.steps > 0) m.debugger.step_in_left = static_cast<uint32_t>(options.steps);
     }
 
+    // Stopped before the first instruction: the loop below ends at once on
+    // the stop, unless breakpoints or a step count say how far to go, in
+    // which case the report at the reset vector comes first.
+    if (options.dev.break_at_reset) {
+        dev_stop_at_reset(m);
+        if (!options.breaks.empty() || options.steps > 0) {
+            debugger_take_snapshot(m);
+            print_debug_report(m, options, out);
+            m.break_flags &= ~flag_manual;
+        }
+    }
+
     m.script.startup_directory = startup.startup_directory;
     if (!options.script.empty() && !script_start(m, options.script)) {
         err << "trivo: cannot run script file " << options.script << '\n';
@@ -356,11 +416,40 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         frames = static_cast<int64_t>(std::llround(options.seconds * m.timing.frames_per_second));
     }
 
+    // RAM dumps frame by frame: every listed frame must lie within the run.
+    const DevOptions& dev = options.dev;
+    if (!dev.dump_frames.empty() && dev.dump_frames.back() > frames) {
+        err << "trivo: --dump-frames: frame " << dev.dump_frames.back()
+            << " is past the end of the run (" << frames << " frames)\n";
+        return 2;
+    }
+    if (dev.dumps() && !dev.dump_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dev.dump_dir, ec);
+        if (!std::filesystem::is_directory(dev.dump_dir, ec)) {
+            err << "trivo: cannot use the dump folder " << dev.dump_dir << '\n';
+            return 1;
+        }
+    }
+    bool dump_failed = false;
+    // Frame 0 is the machine as the reset left it.
+    auto dump_frame = [&](int64_t frame) {
+        if (!dev_dump_due(dev, frame)) return;
+        const std::string path = dev_dump_path(dev.dump_dir, frame);
+        if (!common::write_file_atomic(
+                path, std::string_view(reinterpret_cast<const char*>(m.memory_image.data()),
+                                       m.memory_image.size()))) {
+            err << "trivo: cannot write RAM dump " << path << '\n';
+            dump_failed = true;
+        }
+    };
+
     int status = 0;
     bool stopped = false;
     const auto started = Clock::now();
     int64_t ran = 0;
-    while (ran < frames && !m.script.ended) {
+    dump_frame(0);
+    while (ran < frames && !m.script.ended && !dump_failed) {
         const uint64_t frames_before = m.scheduler.frames_run;
         // Nothing is painted; the debugger is kept up to date as the window does.
         if (frame_tick(m)) debugger_refresh(m);
@@ -369,15 +458,19 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
             // happened in.
             stopped = true;
             status = headless_status_break;
-            if (m.scheduler.frames_run != frames_before) ++ran;
+            if (m.scheduler.frames_run != frames_before) dump_frame(++ran);
             break;
         }
         for (const int command : std::exchange(host.posted, {})) {
             if (command == command_soft_reset) machine_reset(m, ResetKind::soft);
-            if (command == command_hard_reset) machine_reset(m, ResetKind::hard);
+            if (command == command_hard_reset) {
+                // The command line's programs are read again for the new power-on.
+                for (const std::string& problem : dev_loads_read(m)) err << "trivo: " << problem << '\n';
+                machine_reset(m, ResetKind::hard);
+            }
         }
         if (m.scheduler.frames_run != frames_before) {
-            ++ran;
+            dump_frame(++ran);
             host.fake_counter += m.scheduler.frame_period;
         } else if (options.realtime) {
             // Sleep until the next frame is due instead of spinning.
@@ -399,6 +492,13 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         }
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (dump_failed) status = 1;
+    for (const int64_t frame : dev.dump_frames) {
+        if (frame > ran) {
+            err << "trivo: no RAM dump for frame " << frame << ": the run ended after " << ran
+                << " frames\n";
+        }
+    }
 
     if (stopped || options.debug_report) {
         debugger_take_snapshot(m);

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/dev_options.h"
+
 namespace trivo {
 
 struct BuiltinImages;
@@ -41,6 +43,9 @@ struct HeadlessOptions {
     int64_t steps = 0;
     int64_t history = 20;
     bool debug_report = false;  // any of the four was given
+    // Development loop: programs to load, a stop at the reset vector, RAM
+    // dumps at chosen frames.
+    DevOptions dev;
 };
 
 // Exit status of a run that ended on a debugger stop (a breakpoint, the

@@ -21,6 +21,12 @@ void print_usage(std::FILE* to) {
                  "       trivo --user-folder    open the window, working in the per-user data\n"
                  "                              folder (~/.local/share/trivo), as the desktop\n"
                  "                              menu entry does\n"
+                 "       trivo [--user-folder] [--cartridge FILE] [--s19 FILE]\n"
+                 "             [--load-binary FILE@ADDRESS] [--debug]\n"
+                 "                              open the window with programs loaded from the\n"
+                 "                              command line, or stopped at the reset vector\n"
+                 "                              with the Register and Disassembly windows open\n"
+                 "                              (the development loop options below)\n"
                  "       trivo --help\n"
                  "\n"
                  "%s"
@@ -42,15 +48,24 @@ int main(int argc, char** argv) {
         print_usage(stdout);
         return 0;
     }
-    if (args.empty() || (args.size() == 1 && args[0] == "--user-folder")) {
+    if (args.empty() || args[0] != "--headless") {
         trivo::WindowOptions options;
-        options.user_folder = !args.empty();
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--user-folder") {
+                options.user_folder = true;
+                continue;
+            }
+            std::string error;
+            if (!trivo::dev_parse_option(args, i, options.dev, trivo::DevFront::window, error)) {
+                error = "unknown option '" + args[i] + "'";
+            }
+            if (!error.empty()) {
+                std::fprintf(stderr, "trivo: %s\n\n", error.c_str());
+                print_usage(stderr);
+                return 2;
+            }
+        }
         return trivo::run_window(argc, argv, options);
-    }
-    if (args[0] != "--headless") {
-        std::fprintf(stderr, "trivo: unknown option '%s'\n\n", args[0].c_str());
-        print_usage(stderr);
-        return 2;
     }
     auto parsed = trivo::headless_parse({args.begin() + 1, args.end()});
     if (auto* error = std::get_if<std::string>(&parsed)) {

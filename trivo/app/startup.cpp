@@ -15,6 +15,7 @@ void machine_startup(Machine& m, const BuiltinImages& images, const StartupOptio
     m.config_path = options.config_path.empty() ? config_locate(options.startup_directory)
                                                 : options.config_path;
     config_read_all(m.config_path, m.settings);
+    if (options.after_config) options.after_config(m);
     load_rom_images(m, images);
     keyboard_rebuild_tables(m);
     timing_recompute(m);

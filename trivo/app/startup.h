@@ -36,6 +36,10 @@ struct StartupOptions {
     std::string startup_directory;
     // Step 4; may be empty.
     std::function<void(Machine&)> create_front_end;
+    // Between steps 1 and 2: choices made for this run only, on top of the
+    // settings just read (a cartridge named on the command line); nothing
+    // is written back. May be empty.
+    std::function<void(Machine&)> after_config;
 };
 
 // Runs the whole start-up on a fresh machine whose Host is installed (ROM

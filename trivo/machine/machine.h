@@ -21,6 +21,7 @@
 #include "host/keyboard.h"
 #include "host/sound.h"
 #include "machine/bus_watch.h"
+#include "machine/dev_loads.h"
 #include "machine/host.h"
 #include "machine/rom_images.h"
 #include "machine/scheduler.h"
@@ -70,6 +71,9 @@ struct Machine {
     // ROM images as loaded (staging buffers), copied into memory_image by
     // install_rom_images.
     RomImages rom_images;
+    // Programs named on the command line for this run (cartridge, S19
+    // files, binaries); every hard reset installs them after the ROM images.
+    DevLoads dev_loads;
     // The BASIC ROM's cassette routines are intercepted (fast I/O): decided
     // by load_rom_images, read by the bus's opcode fetch.
     bool rom_hacks_armed = false;

@@ -5,6 +5,7 @@
 #include "cassette/printer.h"
 #include "cpu/cpu.h"
 #include "machine/bus.h"
+#include "machine/dev_loads.h"
 #include "machine/machine.h"
 #include "machine/rom_images.h"
 #include "machine/scheduler.h"
@@ -27,6 +28,9 @@ void machine_reset(Machine& m, ResetKind kind) {
         memory_map_build(m);
         m.memory_image.fill(0);
         install_rom_images(m);
+        // Programs given on the command line, on top of the ROM images and
+        // before the reset vector is fetched.
+        dev_loads_install(m);
     }
 
     // 3. The processor starts at the reset vector.

@@ -271,6 +271,13 @@ uint32_t load_s19(RomImages& images, const std::string& path) {
     return read_failed ? word | s19_cannot_open : word;
 }
 
+bool load_game_rom(RomImages& images, const std::string& path) {
+    const auto file = read_image_file(path, image_keep);
+    if (!file) return false;
+    fill_forward(images.game_rom, file->head);
+    return true;
+}
+
 void load_rom_images(Machine& m, const BuiltinImages& builtin) {
     RomImages& r = m.rom_images;
     const Settings& s = m.settings;
@@ -296,12 +303,8 @@ void load_rom_images(Machine& m, const BuiltinImages& builtin) {
     }
 
     // 3. Game cartridge: the previous contents stay when the file fails.
-    if (cart_type(s) == CartType::game_file) {
-        if (const auto file = read_image_file(s.GAMEfilename, image_keep)) {
-            fill_forward(r.game_rom, file->head);
-        } else {
-            report_missing(m, caption_file_missing, text_game_rom_missing, s.GAMEfilename);
-        }
+    if (cart_type(s) == CartType::game_file && !load_game_rom(r, s.GAMEfilename)) {
+        report_missing(m, caption_file_missing, text_game_rom_missing, s.GAMEfilename);
     }
 
     // 4. S19 program: what was read before an error stays loaded.

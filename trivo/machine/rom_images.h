@@ -81,6 +81,11 @@ uint32_t load_s19(RomImages& images, const std::string& path);
 // The same on text already in memory (the file's bytes).
 uint32_t s19_parse(RomImages& images, std::string_view text);
 
+// A game cartridge file into game_rom: the file from its first byte,
+// repeated through the 8K. False, and game_rom as it was, when the file is
+// missing, empty or cannot be read whole.
+bool load_game_rom(RomImages& images, const std::string& path);
+
 // Rebuilds every staging buffer, char_rom and char_rom_ext from the memory
 // and cartridge settings, showing a message box for each file that cannot be
 // loaded (the built-in or previous image stays). Then arms the BASIC ROM

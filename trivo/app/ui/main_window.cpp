@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/dev_options.h"
 #include "app/ui/config_dialogs.h"
 #include "app/ui/menu_table.h"
 #include "automation/ui/script_window.h"
@@ -327,6 +328,8 @@ bool MainWindow::runCommand(int command) {
             machine_reset(m, ResetKind::soft);
             break;
         case command_hard_reset:
+            // Programs named on the command line are read again first.
+            dev_reload(m);
             machine_reset(m, ResetKind::hard);
             break;
         case command_play_cassette:

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/ui/dev_start.h"
 #include "app/ui/main_window.h"
 #include "host/ui/sdl_audio_sink.h"
 #include "host/ui/sdl_joysticks.h"
@@ -61,6 +62,10 @@ int run_window(int argc, char** argv, const WindowOptions& options) {
         std::fputs(no_display_text, stderr);
         return 1;
     }
+    // Files named on the command line are relative to where trivo was
+    // started, also when it then works in the data folder.
+    DevOptions dev = options.dev;
+    dev_make_paths_absolute(dev);
     if (options.user_folder) {
         const std::string folder = user_data_folder();
         std::error_code ec;
@@ -104,8 +109,13 @@ int run_window(int argc, char** argv, const WindowOptions& options) {
         machine.sound.sink = &sound_device;
         window = std::make_unique<ui::MainWindow>(machine, startup, &joysticks);
     };
+    // The command line's programs: a file that cannot be used gets its box
+    // and the machine starts without it.
+    dev_report_problems(m, dev_options_apply(m, dev));
+    startup_options.after_config = dev_choose_cartridge;
     machine_startup(m, builtin_images(), startup_options);
     window->showAndFit();
+    if (dev.break_at_reset) ui::dev_start_in_debugger(*window);
     const int status = QApplication::exec();
     window.reset();
     sound_device.release();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/dev_options.h"
+
 namespace trivo {
 
 struct WindowOptions {
@@ -11,6 +13,9 @@ struct WindowOptions {
     // the current folder: what the desktop menu entry asks for, so that the
     // configuration, screenshots and saves do not land in the home folder.
     bool user_folder = false;
+    // Development loop: programs to load for this run, a start stopped at
+    // the reset vector.
+    DevOptions dev;
 };
 
 // The per-user data folder: $XDG_DATA_HOME/trivo, or ~/.local/share/trivo.
