@@ -777,7 +777,7 @@ TEST_F(DialogTest, EmulatedKeyboardOkWritesItsKeysAndRebuildsTheTables) {
         hold_keys(e.picture(), {Qt::Key_Q});
         EXPECT_EQ(texts_of(named<QListWidget>(d, "pcKeys")), QStringList{"q"});
         // The APF keys listing Q.
-        EXPECT_EQ(texts_of(named<QListWidget>(d, "emuKeys")), (QStringList{"a", "1"}));
+        EXPECT_EQ(texts_of(named<QListWidget>(d, "emuKeys")), (QStringList{"A", "1"}));
         press(d, QDialogButtonBox::Ok);
     });
     expect_only_sections_changed(before, {"KEYBOARD", "EMUKEYBOARD"});
@@ -887,9 +887,9 @@ TEST_F(DialogTest, EmulatedKeyboardDoubleClickRemovesFromEitherList) {
         hold_keys(e.picture(), {Qt::Key_Q});
         EXPECT_EQ(e.shownCode(), 0x51);
         EXPECT_EQ(texts_of(lists[0]), (QStringList{"a", "q"}));
-        EXPECT_EQ(texts_of(lists[1]), (QStringList{"a", "1"}));
+        EXPECT_EQ(texts_of(lists[1]), (QStringList{"A", "1"}));
         double_click(lists[1], QStringLiteral("1"));  // Q no longer presses 1
-        EXPECT_EQ(texts_of(lists[1]), QStringList{"a"});
+        EXPECT_EQ(texts_of(lists[1]), QStringList{"A"});
         double_click(lists[0], QStringLiteral("a"));  // A no longer pressed by the A key
         EXPECT_EQ(texts_of(lists[0]), QStringList{"q"});
         press(d, QDialogButtonBox::Ok);

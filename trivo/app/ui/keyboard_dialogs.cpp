@@ -43,10 +43,13 @@ QRadioButton* radio(const char* text, QButtonGroup* group, int id) {
     return button;
 }
 
+// An APF key as the lists show it: a keyboard key by its main label ("Q",
+// "RETURN"), so it does not read like a PC key's name, a controller key by
+// its list name ("LJoy Fire").
 QString key_label(int number) {
     for (const ApfKey& k : apf_key_table) {
         if (k.number != number) continue;
-        return QString::fromLatin1(k.normal_name[0] != '\0' ? k.normal_name : k.main);
+        return QString::fromLatin1(k.kind == KeyKind::controller ? k.normal_name : k.main);
     }
     return QStringLiteral("key $%1").arg(number, 2, 16, QLatin1Char('0'));
 }
@@ -57,7 +60,7 @@ class PictureArea : public QWidget {
 public:
     explicit PictureArea(KeyboardPicture* picture) : m_picture(picture) {
         picture->setParent(this);
-        setMinimumSize(520, 236);
+        setMinimumSize(640, 290);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setObjectName(QStringLiteral("Keyboard picture"));
     }
@@ -206,8 +209,11 @@ EmulatedKeyboardDialog::EmulatedKeyboardDialog(Machine& machine, Settings& scrat
     });
     m_poll.start();
     refreshLists();
-    // Ready for a click on a key and the PC keys that go with it.
-    m_picture->setFocus();
+    // The picture takes every key once it has the focus (Escape and Return
+    // are keys to assign there), so the dialog opens with the focus on the
+    // chosen mode: Escape and Return work as in any dialog until a key is
+    // clicked.
+    (m_emulated->isChecked() ? m_emulated : m_sensible)->setFocus();
 }
 
 void EmulatedKeyboardDialog::pictureFocus(bool in) {
