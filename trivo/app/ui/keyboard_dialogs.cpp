@@ -273,6 +273,15 @@ void EmulatedKeyboardDialog::refreshLists() {
     }
 }
 
+void EmulatedKeyboardDialog::done(int result) {
+    // The controllers go back to the main window, which takes them when it
+    // is active again.
+    m_poll.stop();
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (m_picture->hasFocus()) pictureFocus(false);
+    KeyboardDialog::done(result);
+}
+
 void EmulatedKeyboardDialog::accept() {
     m_scratch.emulatedflag = m_emulated->isChecked() ? 1 : 0;
     m_scratch.joykeyenable = m_joystick->isChecked() ? 1 : 0;

@@ -58,6 +58,7 @@ public:
     EmulatedKeyboardDialog(Machine& machine, Settings& scratch, JoystickSlots* joysticks,
                            QWidget* parent = nullptr);
     void accept() override;
+    void done(int result) override;
 
     KeyboardPicture* picture() const { return m_picture; }
     // The APF key selected (its number), -1 for none.

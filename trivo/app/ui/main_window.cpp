@@ -437,7 +437,10 @@ void MainWindow::runSettingsDialog(int command) {
         default: return;
     }
     sound_suspend(m);
-    if (dialog->exec() != QDialog::Accepted) return;  // the copy is dropped
+    const int result = dialog->exec();
+    // A dialog that read the controllers gave them up when it closed.
+    if (m_joysticks != nullptr) m_joysticks->acquire(isActiveWindow());
+    if (result != QDialog::Accepted) return;  // the copy is dropped
 
     const int old_scaling = m.settings.windowscaling;
     m.settings = scratch;
