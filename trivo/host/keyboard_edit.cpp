@@ -95,18 +95,8 @@ std::string emu_code_name(const PcKeyNameTable& table, int code) {
 }
 
 bool pc_key_assignable(int code) {
-    // The mouse buttons; Alt, Pause and Caps Lock; Print Screen; F1-F12 (the
-    // program's own commands); the lock keys; and the sided modifier codes,
-    // which are held together with their generic codes. The sided Alt codes
-    // are held with every Alt press here, so they are left out too or Alt
-    // could never be ignored.
     if (code <= 0 || code > 255) return false;
-    if (code == 1 || code == 2 || code == 4) return false;
-    if (code == 18 || code == 19 || code == 20 || code == 44) return false;
-    if (code >= 112 && code <= 123) return false;
-    if (code == 144 || code == 145) return false;
-    if (code >= 160 && code <= 165) return false;
-    return true;
+    return std::find(unassignable_keys.begin(), unassignable_keys.end(), code) == unassignable_keys.end();
 }
 
 // ------------------------------------------------------- the emulated map

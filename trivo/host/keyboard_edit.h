@@ -67,8 +67,19 @@ std::string pc_key_name(const PcKeyNameTable& table, int code);
 std::string emu_code_name(const PcKeyNameTable& table, int code);
 
 // Keys the Configure Keyboard dialog never takes as the newly pressed PC key:
-// the mouse buttons, Alt, Pause, Caps Lock, Print Screen, F1-F12, Num Lock,
-// Scroll Lock and the sided Shift, Ctrl and Alt codes.
+// the mouse buttons, Alt, Pause, Caps Lock, Print Screen, F1-F12 (the
+// program's own commands), Num Lock, Scroll Lock and the sided Shift, Ctrl
+// and Alt codes. The sided codes are held together with the generic ones
+// (0x10-0x12), so a capture sees Shift and Ctrl by their generic codes; the
+// sided Alt codes are here too, or a held Alt would be taken as "Left Alt".
+inline constexpr std::array<uint8_t, 28> unassignable_keys = {
+    0,   1,   2,   4,   18,  19,  20,  44,                      // mouse, Alt, Pause, Caps, PrtSc
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,  // F1-F12
+    144, 145,                                                    // Num Lock, Scroll Lock
+    160, 161, 162, 163, 164, 165,                                // sided Shift, Ctrl, Alt
+};
+
+// A virtual key 1-255 that unassignable_keys does not hold.
 bool pc_key_assignable(int code);
 
 // ------------------------------------------------------- the emulated map
