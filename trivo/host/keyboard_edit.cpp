@@ -215,13 +215,12 @@ std::vector<SensibleAssignment> sensible_listing(const Settings& s, const PcKeyN
 }
 
 std::string sensible_entry_text(const PcKeyNameTable& names, const SensibleAssignment& entry) {
-    const std::string name = pc_key_name(names, entry.vk);
-    switch (entry.table) {
-        case SensibleTableId::shift: return "Shift " + name;
-        case SensibleTableId::ctrl: return "Ctrl " + name;
-        case SensibleTableId::normal: break;
-    }
-    return name;
+    // Built by appending: g++ 12 at -O3 warns falsely about a literal + string.
+    std::string text = entry.table == SensibleTableId::shift  ? "Shift "
+                       : entry.table == SensibleTableId::ctrl ? "Ctrl "
+                                                              : "";
+    text += pc_key_name(names, entry.vk);
+    return text;
 }
 
 int sensible_capture_key(const std::array<uint8_t, 256>& keys_down, const PcKeyNameTable& names) {
