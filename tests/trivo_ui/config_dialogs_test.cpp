@@ -3,6 +3,10 @@
 // applies, that Cancel leaves file and settings alone, and the controls'
 // rules.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -22,6 +26,8 @@
 #include <vector>
 
 #include "app/ui/config_dialogs.h"
+#include "app/ui/keyboard_dialogs.h"
+#include "host/ui/keyboard_picture.h"
 #include "machine/commands.h"
 #include "window_fixture.h"
 
@@ -41,7 +47,8 @@ constexpr const char* config_fixture =
     "[FILES]\r\nscript=demo.txt\r\n"
     "[LOADBINARY]\r\nbloadaddr=45056\r\n"
     "[CSAVEM]\r\ncsavstart=45056\r\n"
-    "[SPEED]\r\ncpuspeedopt=0\r\nclickerflag=1\r\n";
+    "[SPEED]\r\ncpuspeedopt=0\r\nclickerflag=1\r\n"
+    "[EMUKEYBOARD]\r\nK7F=\r\n";
 
 // The file split into its sections' texts ("" holds what precedes the first).
 std::map<std::string, std::string> sections_of(const std::string& text) {
@@ -690,6 +697,403 @@ TEST_F(DialogTest, AboutBoxIsModalAndClosesWithReturnOrEscape) {
         EXPECT_TRUE(seen);
         EXPECT_EQ(config_text(), config_fixture);  // the box writes nothing
     }
+}
+
+// ---------------------------------------------------------------- keyboards
+
+// The picture's key with this number (the first, for the two SHIFT keys).
+int picture_index(int number) {
+    for (int i = 0; i < apf_key_count; ++i) {
+        if (apf_key_table[i].number == number) return i;
+    }
+    return -1;
+}
+
+void click_key(ui::EmulatedKeyboardDialog& d, int number) {
+    ui::KeyboardPicture* picture = d.picture();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->keyRect(picture_index(number)).center());
+}
+
+// Presses the keys in order on a control, then lets them go in reverse.
+void hold_keys(QWidget* w, std::initializer_list<Qt::Key> keys, const std::function<void()>& while_held = {}) {
+    for (const Qt::Key k : keys) QTest::keyPress(w, k);
+    if (while_held) while_held();
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) QTest::keyRelease(w, *k);
+}
+
+QStringList texts_of(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+void double_click(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    list->doItemsLayout();  // a list lays its items out only when it next paints
+    const QPoint at = list->visualItemRect(found[0]).center();
+    // A double click is a click and a second press within the interval.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The offscreen platform leaves a dialog inactive at times; keys and the
+// focus need it active.
+void make_active(QDialog& d) {
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+}
+
+ui::EmulatedKeyboardDialog& emulated(QDialog& d) {
+    auto* e = qobject_cast<ui::EmulatedKeyboardDialog*>(&d);
+    EXPECT_NE(e, nullptr);
+    return *e;
+}
+
+ui::SensibleKeyboardDialog& sensible(QDialog& d) {
+    auto* s = qobject_cast<ui::SensibleKeyboardDialog*>(&d);
+    EXPECT_NE(s, nullptr);
+    return *s;
+}
+
+constexpr int key_a = 0x04, key_1 = 0x05;
+
+TEST_F(DialogTest, EmulatedKeyboardOkWritesItsKeysAndRebuildsTheTables) {
+    const std::string before = config_text();
+    run_dialog(command_emulated_keyboard, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Configure Emulated Keyboard"));
+        auto& e = emulated(d);
+        with_text<QRadioButton>(d, "Use Emulated Keys")->click();
+        with_text<QCheckBox>(d, "Enable joystick")->click();
+        auto* help = d.findChild<QPlainTextEdit*>();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isReadOnly());
+        EXPECT_FALSE(help->toPlainText().isEmpty());
+        click_key(e, key_a);
+        EXPECT_EQ(e.selectedKey(), key_a);
+        // Two keys held together both go to the key; the higher is shown.
+        hold_keys(e.picture(), {Qt::Key_Q, Qt::Key_W});
+        click_key(e, key_1);
+        hold_keys(e.picture(), {Qt::Key_Q});
+        EXPECT_EQ(texts_of(named<QListWidget>(d, "pcKeys")), QStringList{"q"});
+        // The APF keys listing Q.
+        EXPECT_EQ(texts_of(named<QListWidget>(d, "emuKeys")), (QStringList{"A", "1"}));
+        press(d, QDialogButtonBox::Ok);
+    });
+    expect_only_sections_changed(before, {"KEYBOARD", "EMUKEYBOARD"});
+    const auto sections = sections_of(config_text());
+    EXPECT_EQ(key_in(sections.at("KEYBOARD"), "emulatedflag"), "1");
+    EXPECT_EQ(key_in(sections.at("KEYBOARD"), "joykeyenable"), "0");
+    // This dialog leaves the sensible entries to their own dialog.
+    EXPECT_EQ(key_in(sections.at("KEYBOARD"), "n41"), "");
+    EXPECT_EQ(key_in(sections.at("EMUKEYBOARD"), "K04"), "5157");
+    EXPECT_EQ(key_in(sections.at("EMUKEYBOARD"), "K05"), "51");
+    EXPECT_EQ(machine->settings.emulatedflag, 1);
+    // Applied: Q now stands for A and 1, W for A.
+    const KeyboardTables& t = machine->input.tables;
+    ASSERT_EQ(t.emu_reverse_count[0x51], 2);
+    EXPECT_EQ(t.emu_reverse_map[0x51][0], key_a);
+    EXPECT_EQ(t.emu_reverse_map[0x51][1], key_1);
+    ASSERT_EQ(t.emu_reverse_count[0x57], 1);
+}
+
+TEST_F(DialogTest, KeyboardDialogsCancelledOrClosedWriteNothingAndChangeNothing) {
+    const std::string file_before = config_text();
+    const Settings settings_before = machine->settings;
+    for (const bool close_window : {false, true}) {
+        SCOPED_TRACE(close_window);
+        run_dialog(command_emulated_keyboard, [&](QDialog& d) {
+            auto& e = emulated(d);
+            with_text<QRadioButton>(d, "Use Emulated Keys")->click();
+            with_text<QCheckBox>(d, "Enable joystick")->click();
+            click_key(e, key_a);
+            hold_keys(e.picture(), {Qt::Key_Q});
+            ASSERT_EQ(texts_of(named<QListWidget>(d, "pcKeys")), QStringList{"q"});
+            if (close_window) d.close(); else press(d, QDialogButtonBox::Cancel);
+        });
+        run_dialog(command_sensible_keyboard, [&](QDialog& d) {
+            auto& s = sensible(d);
+            with_text<QRadioButton>(d, "Use Emulated keyboard")->click();
+            with_text<QCheckBox>(d, "Quicktype can input lower case as lower case")->click();
+            s.apfKeys()->setCurrentRow(0);
+            double_click(s.apfKeys(), s.apfKeys()->item(0)->text());
+            hold_keys(s.captureField(), {Qt::Key_Z}, [&] { QTest::mouseClick(s.captureField(), Qt::LeftButton); });
+            ASSERT_EQ(texts_of(s.pcKeys()), QStringList{"z"});
+            if (close_window) d.close(); else press(d, QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(config_text(), file_before);
+        EXPECT_TRUE(machine->settings == settings_before);
+    }
+}
+
+TEST_F(DialogTest, EmulatedKeyboardRecordsWithinItsLimits) {
+    EmuKeyMap fifteen_codes, q_under_fifteen_keys;
+    for (int i = 0; i < 15; ++i) {
+        fifteen_codes[key_a] += QString::number(0x60 + i, 16).toUpper().toStdString();
+        q_under_fifteen_keys[0x10 + i] = "51";
+    }
+    struct Case {
+        const char* what;
+        EmuKeyMap map;
+        int joykeyenable;
+        std::function<void(ui::EmulatedKeyboardDialog&)> act;
+        std::string k04;  // EMUKEYBOARD K04 after OK
+    };
+    const auto press_q = [](ui::EmulatedKeyboardDialog& e) { hold_keys(e.picture(), {Qt::Key_Q}); };
+    const auto joystick = [this](int slot, int button, int y) {
+        return [this, slot, button, y](ui::EmulatedKeyboardDialog& e) {
+            JoystickState& j = machine->input.host.joysticks[slot];
+            j = JoystickState{};
+            j.present = true;
+            j.caps_axes = 2;
+            j.axes[1] = y;
+            if (button > 0) j.buttons[button - 1] = joy_button_down;
+            // The controllers are polled every 50 ms while the picture has the focus.
+            make_active(e);
+            e.picture()->setFocus();
+            EXPECT_TRUE(wait_for([&] { return e.shownCode() != 0; }));
+            j = JoystickState{};
+        };
+    };
+    const Case cases[] = {
+        {"a 16th code is refused", fifteen_codes, 1, press_q, fifteen_codes[key_a]},
+        {"a code under 15 keys is refused", q_under_fifteen_keys, 1, press_q, ""},
+        {"switches are recorded with the joystick off", {}, 0, joystick(0, 3, 0), "Jc"},
+        {"joystick 2 down", {}, 0, joystick(1, 0, 700), "KD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine->settings.emu_key_map = c.map;
+        machine->settings.joykeyenable = c.joykeyenable;
+        run_dialog(command_emulated_keyboard, [&](QDialog& d) {
+            auto& e = emulated(d);
+            click_key(e, key_a);
+            c.act(e);
+            press(d, QDialogButtonBox::Ok);
+        });
+        const auto sections = sections_of(config_text());
+        EXPECT_EQ(key_in(sections.at("EMUKEYBOARD"), "K04"), c.k04);
+        EXPECT_EQ(key_in(sections.at("KEYBOARD"), "joykeyenable"), std::to_string(c.joykeyenable));
+    }
+}
+
+TEST_F(DialogTest, EmulatedKeyboardDoubleClickRemovesFromEitherList) {
+    machine->settings.emu_key_map[key_a] = "41";
+    machine->settings.emu_key_map[key_1] = "51";
+    run_dialog(command_emulated_keyboard, [&](QDialog& d) {
+        auto& e = emulated(d);
+        QListWidget* const lists[] = {named<QListWidget>(d, "pcKeys"), named<QListWidget>(d, "emuKeys")};
+        click_key(e, key_a);
+        hold_keys(e.picture(), {Qt::Key_Q});
+        EXPECT_EQ(e.shownCode(), 0x51);
+        EXPECT_EQ(texts_of(lists[0]), (QStringList{"a", "q"}));
+        EXPECT_EQ(texts_of(lists[1]), (QStringList{"A", "1"}));
+        double_click(lists[1], QStringLiteral("1"));  // Q no longer presses 1
+        EXPECT_EQ(texts_of(lists[1]), QStringList{"A"});
+        double_click(lists[0], QStringLiteral("a"));  // A no longer pressed by the A key
+        EXPECT_EQ(texts_of(lists[0]), QStringList{"q"});
+        press(d, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(machine->settings.emu_key_map[key_a], "51");
+    EXPECT_EQ(machine->settings.emu_key_map[key_1], "");
+}
+
+TEST_F(DialogTest, EmulatedKeyboardIsRefusedWhileSomethingElsePressesKeys) {
+    const std::string refusal =
+        "Can't open emulated keyboard dialog box\nif any of the following is true:\n"
+        " Keyboard display box is open\n Quicktyping\n Cassette file is playing\n"
+        " Script file is playing\n Full screen mode";
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"Keyboard window",
+         [this](bool) { window->runCommand(command_keyboard_window); }},
+        {"quick-typing", [this](bool on) { machine->quicktype.active = on; }},
+        {"tape", [this](bool on) { machine->deck.playing = on; }},
+        {"script", [this](bool on) { machine->script.running = on; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(true);
+        std::string caption;
+        EXPECT_EQ(message_during([&] { window->runCommand(command_emulated_keyboard); }, &caption), refusal);
+        EXPECT_EQ(caption, "trivo - Can't display");
+        c.set(false);
+    }
+    // In full screen the command does nothing at all.
+    window->runCommand(command_full_screen);
+    ASSERT_TRUE(window->display().full_screen);
+    bool opened = false;
+    answer_next_modal([&](QWidget*) { opened = true; });
+    window->runCommand(command_emulated_keyboard);
+    QTest::qWait(50);
+    EXPECT_FALSE(opened);
+    window->runCommand(command_full_screen);
+    // The answer still waiting takes a box of the test's own, not a later test's.
+    QMessageBox box;
+    QTimer::singleShot(2000, &box, [&] { box.close(); });
+    box.exec();
+    EXPECT_EQ(config_text(), config_fixture);
+}
+
+TEST_F(DialogTest, SensibleKeyboardCapturesAKeyCombinationAndOkWritesKeyboard) {
+    const std::string before = config_text();
+    run_dialog(command_sensible_keyboard, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Configure Keyboard"));
+        make_active(d);
+        auto& s = sensible(d);
+        EXPECT_TRUE(with_text<QRadioButton>(d, "Assign PC keys to normal APF keyboard")->isChecked());
+        with_text<QRadioButton>(d, "Assign PC keys to SHIFT APF keyboard")->click();
+        const QString bang = QStringLiteral("!");
+        s.apfKeys()->setCurrentItem(s.apfKeys()->findItems(bang, Qt::MatchExactly).value(0));
+        EXPECT_EQ(s.captureField()->text().toStdString(), ui::capture_idle_text);
+        double_click(s.apfKeys(), bang);
+        EXPECT_EQ(d.focusWidget(), s.captureField());
+        EXPECT_EQ(s.captureField()->text().toStdString(), ui::capture_armed_text);
+        // Return and Escape held for a capture are keys, not the dialog's buttons.
+        hold_keys(s.captureField(), {Qt::Key_Return, Qt::Key_Escape});
+        EXPECT_TRUE(d.isVisible());
+        hold_keys(s.captureField(), {Qt::Key_Shift, Qt::Key_1},
+                  [&] { QTest::mouseClick(s.captureField(), Qt::LeftButton); });
+        EXPECT_EQ(s.captureField()->text(), QStringLiteral("Shift 1"));
+        EXPECT_EQ(texts_of(s.pcKeys()), QStringList{"Shift 1"});
+        // A second combination for the same key, then one taken back.
+        hold_keys(s.captureField(), {Qt::Key_Control, Qt::Key_Q},
+                  [&] { QTest::mouseClick(s.captureField(), Qt::LeftButton); });
+        EXPECT_EQ(texts_of(s.pcKeys()), (QStringList{"Shift 1", "Ctrl q"}));
+        double_click(s.pcKeys(), QStringLiteral("Ctrl q"));
+        EXPECT_EQ(texts_of(s.pcKeys()), QStringList{"Shift 1"});
+        with_text<QRadioButton>(d, "Use Emulated keyboard")->click();
+        with_text<QCheckBox>(d, "Quicktype can input lower case as lower case")->click();
+        press(d, QDialogButtonBox::Ok);
+    });
+    expect_only_sections_changed(before, {"KEYBOARD"});
+    const std::string keyboard = sections_of(config_text()).at("KEYBOARD");
+    EXPECT_EQ(key_in(keyboard, "emulatedflag"), "1");
+    EXPECT_EQ(key_in(keyboard, "qtuselowerflag"), "0");
+    EXPECT_EQ(key_in(keyboard, "s31"), std::to_string(key_1 + sensible_with_shift));
+    EXPECT_EQ(key_in(keyboard, "c51"), "-1");
+    EXPECT_EQ(key_in(keyboard, "n41"), "-1");
+    EXPECT_EQ(machine->settings.sensible_shift[0x31], key_1 + sensible_with_shift);
+    EXPECT_EQ(machine->settings.qtuselowerflag, 0);
+}
+
+TEST_F(DialogTest, SensibleKeyboardCaptureIgnoresKeysReservedForThePc) {
+    struct Case {
+        const char* what;
+        std::vector<Qt::Key> held;
+        const char* taken;  // nullptr: nothing captured
+    };
+    const Case cases[] = {
+        {"F1", {Qt::Key_F1}, nullptr},
+        {"F12", {Qt::Key_F12}, nullptr},
+        {"Alt", {Qt::Key_Alt}, nullptr},
+        {"Pause", {Qt::Key_Pause}, nullptr},
+        {"Caps Lock", {Qt::Key_CapsLock}, nullptr},
+        {"Num Lock", {Qt::Key_NumLock}, nullptr},
+        {"Scroll Lock", {Qt::Key_ScrollLock}, nullptr},
+        {"Alt and a letter", {Qt::Key_Alt, Qt::Key_B}, "b"},
+        {"F5 and a letter", {Qt::Key_F5, Qt::Key_B}, "b"},
+        {"Scroll Lock with Shift and a letter", {Qt::Key_ScrollLock, Qt::Key_Shift, Qt::Key_B}, "Shift b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_dialog(command_sensible_keyboard, [&](QDialog& d) {
+            make_active(d);
+            auto& s = sensible(d);
+            s.apfKeys()->setCurrentRow(0);
+            double_click(s.apfKeys(), s.apfKeys()->item(0)->text());
+            EXPECT_EQ(d.focusWidget(), s.captureField());
+            for (const Qt::Key k : c.held) QTest::keyPress(s.captureField(), k);
+            QTest::mouseClick(s.captureField(), Qt::LeftButton);
+            for (const Qt::Key k : c.held) QTest::keyRelease(s.captureField(), k);
+            if (c.taken == nullptr) {
+                EXPECT_EQ(s.captureField()->text().toStdString(), ui::capture_armed_text);
+                EXPECT_EQ(s.pcKeys()->count(), 0);
+            } else {
+                EXPECT_EQ(s.captureField()->text().toStdString(), c.taken);
+                EXPECT_EQ(texts_of(s.pcKeys()), QStringList{QString::fromLatin1(c.taken)});
+            }
+            press(d, QDialogButtonBox::Cancel);
+        });
+    }
+}
+
+TEST_F(DialogTest, KeyboardDialogsAreUsableFromTheKeyboard) {
+    for (const int command : {command_emulated_keyboard, command_sensible_keyboard}) {
+        SCOPED_TRACE(command);
+        // Tab walks every control that takes the focus and comes back round.
+        run_dialog(command, [&](QDialog& d) {
+            make_active(d);
+            auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            EXPECT_TRUE(ok->isDefault());
+            std::set<QWidget*> seen;
+            QWidget* first = d.focusWidget();
+            ASSERT_NE(first, nullptr);
+            for (int i = 0; i < 40; ++i) {
+                seen.insert(d.focusWidget());
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+            }
+            EXPECT_TRUE(seen.count(ok) == 1);
+            if (command == command_emulated_keyboard) {
+                EXPECT_TRUE(seen.count(emulated(d).picture()) == 1);
+            } else {
+                EXPECT_TRUE(seen.count(sensible(d).captureField()) == 1);
+            }
+            // Escape from a list cancels.
+            d.findChildren<QListWidget*>()[0]->setFocus();
+            QTest::keyClick(d.findChildren<QListWidget*>()[0], Qt::Key_Escape);
+            EXPECT_FALSE(d.isVisible());
+        });
+    }
+    EXPECT_EQ(config_text(), config_fixture);
+}
+
+// ---------------------------------------------------------------- Quick Type and Paste
+
+// The text screen at $0200-$03FF as characters (glyph numbers 0-31 are
+// "@" to "_", 32-63 blank to "?").
+std::string screen_text(const Machine& m) {
+    std::string text;
+    for (int i = 0x0200; i < 0x0400; ++i) {
+        const uint8_t cell = m.memory_image[i] & 0x3F;
+        text += static_cast<char>(cell < 0x20 ? cell + 0x40 : cell);
+    }
+    return text;
+}
+
+TEST_F(DialogTest, QuickTypeAndPasteFromTheMenusTypeIntoTheMachine) {
+    const auto text_file = scratch.path / "typed.txt";
+    std::ofstream(text_file, std::ios::binary) << "HELLO 42";
+    answer_next_modal([&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(QString::fromStdString(text_file.string()));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    window->action(command_quick_type)->trigger();
+    EXPECT_TRUE(machine->quicktype.active);
+    ASSERT_TRUE(wait_for([&] { return !machine->quicktype.active; }, 20000));
+    EXPECT_NE(screen_text(*machine).find("HELLO 42"), std::string::npos) << screen_text(*machine);
+    EXPECT_EQ(key_in(sections_of(config_text()).at("FILES"), "quicktype"), text_file.string());
+
+    // Paste is greyed while the clipboard holds no text, looked at as the menu opens.
+    QAction* paste = window->action(command_paste);
+    auto* util = qobject_cast<QMenu*>(paste->parent());
+    ASSERT_NE(util, nullptr);
+    QGuiApplication::clipboard()->clear();
+    emit util->aboutToShow();
+    EXPECT_FALSE(paste->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("\nPASTED 7"));
+    emit util->aboutToShow();
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    EXPECT_TRUE(machine->quicktype.active);
+    ASSERT_TRUE(wait_for([&] { return !machine->quicktype.active; }, 20000));
+    EXPECT_NE(screen_text(*machine).find("PASTED 7"), std::string::npos) << screen_text(*machine);
+    QGuiApplication::clipboard()->clear();
 }
 
 }  // namespace

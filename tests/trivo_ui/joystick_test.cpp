@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/keyboard_dialogs.h"
 #include "host/keyboard.h"
+#include "host/ui/keyboard_picture.h"
+#include "machine/commands.h"
 #include "host/ui/sdl_joysticks.h"
 #include "window_fixture.h"
 
@@ -237,6 +240,45 @@ TEST_F(JoystickWindowTest, ControllersAreReadOnlyWhileTheWindowHasTheFocus) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     next_frame();
     EXPECT_EQ(apf_keys_down(*machine), std::vector<int>{0x02});
+}
+
+// The Configure Emulated Keyboard dialog reads the controllers while its
+// picture has the focus, though the main window is inactive behind it, and
+// gives them back to the window when it closes.
+TEST_F(JoystickWindowTest, EmulatedKeyboardDialogRecordsAControllerWhileItsPictureHasTheFocus) {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    start_with_slots([](Settings& s) { s.emu_key_map[0x04] = ""; });
+    bool seen = false;
+    answer_next_modal([&](QWidget* w) {
+        auto* d = qobject_cast<ui::EmulatedKeyboardDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        ui::KeyboardPicture* picture = d->picture();
+        int a = 0;
+        while (apf_key_table[a].number != 0x04) ++a;
+        QTest::mouseClick(picture, Qt::LeftButton, {}, picture->keyRect(a).center());
+        EXPECT_TRUE(controllers->acquired());
+        pad.button(2, true);
+        EXPECT_TRUE(wait_for([&] { return d->shownCode() == 256 + 4 + 2; }));
+        pad.button(2, false);
+        pad.stick(0, 32767);
+        EXPECT_TRUE(wait_for([&] { return d->shownCode() == 256 + 4; }));
+        pad.stick(0, 0);
+        d->accept();
+    });
+    window->runCommand(command_emulated_keyboard);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(machine->settings.emu_key_map[0x04], "JbJD");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(controllers->acquired());
+    pad.button(2, true);
+    next_frame();
+    // Button 2 now presses A as well as the key it had (0x01).
+    EXPECT_EQ(apf_keys_down(*machine), (std::vector<int>{0x01, 0x04}));
 }
 
 }  // namespace

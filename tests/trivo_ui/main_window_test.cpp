@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -46,6 +48,8 @@ TEST_F(WindowTest, NoFrameRunsBeforeTheWindowIsCreatedActivatedAndPainted) {
 }
 
 TEST_F(WindowTest, EveryMenuItemHasItsTextAndIdAndDispatchesItsCommand) {
+    // Paste is greyed while the clipboard holds no text.
+    QGuiApplication::clipboard()->clear();
     start_window();
     QSignalSpy spy(window.get(), &MainWindow::commandRun);
     std::vector<int> greyed;
@@ -88,10 +92,7 @@ TEST_F(WindowTest, EveryMenuItemHasItsTextAndIdAndDispatchesItsCommand) {
         }
         QApplication::processEvents();
     }
-    // The items waiting for their dialogs and windows.
-    const std::vector<int> expected_greyed = {
-        command_quick_type, command_emulated_keyboard, command_sensible_keyboard, command_paste};
-    EXPECT_EQ(greyed, expected_greyed);
+    EXPECT_EQ(greyed, std::vector<int>{command_paste});
 }
 
 TEST_F(WindowTest, AcceleratorsDispatchTheirCommands) {

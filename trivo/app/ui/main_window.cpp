@@ -19,6 +19,7 @@
 
 #include "app/dev_options.h"
 #include "app/ui/config_dialogs.h"
+#include "app/ui/keyboard_dialogs.h"
 #include "app/ui/menu_table.h"
 #include "automation/ui/script_window.h"
 #include "cassette/binary_utils.h"
@@ -47,6 +48,11 @@ namespace {
 
 // The break bit of the Break command (Pause key): the user's own stop.
 constexpr uint32_t break_user = 0x4000;
+
+constexpr const char* emulated_keyboard_refusal =
+    "Can't open emulated keyboard dialog box\nif any of the following is true:\n"
+    " Keyboard display box is open\n Quicktyping\n Cassette file is playing\n"
+    " Script file is playing\n Full screen mode";
 
 }  // namespace
 
@@ -117,6 +123,7 @@ void MainWindow::buildMenus() {
         m_actions[item.command] = action;
     }
     m_actions[command_wav_logger]->setCheckable(true);
+    updatePasteItem();
 }
 
 QAction* MainWindow::action(int command) const {
@@ -369,9 +376,28 @@ bool MainWindow::runCommand(int command) {
         case command_keyboard_window:
             toggleKeyboardWindow();
             break;
+        case command_quick_type:
+            quicktype_file_dialog(m);
+            break;
+        case command_paste:
+            quicktype_paste(m);
+            break;
+        case command_emulated_keyboard:
+            // The dialog edits what the Keyboard window, a quick-type, a
+            // tape or a script would be pressing keys through meanwhile.
+            if (m_display.full_screen) break;
+            if (m_keyboardWindow != nullptr || m.quicktype.active || m.deck.playing ||
+                m.script.running) {
+                m_host.message_box("trivo - Can't display", emulated_keyboard_refusal,
+                                   MessageIcon::warning, MessageButtons::ok);
+                break;
+            }
+            runSettingsDialog(command);
+            break;
         case command_memory:
         case command_cartridge:
         case command_serial_printer:
+        case command_sensible_keyboard:
         case command_video_colors:
         case command_sound:
         case command_system_timing:
@@ -398,6 +424,12 @@ void MainWindow::runSettingsDialog(int command) {
         case command_memory: dialog = std::make_unique<MemoryDialog>(m, scratch, this); break;
         case command_cartridge: dialog = std::make_unique<CartridgeDialog>(m, scratch, this); break;
         case command_serial_printer: dialog = std::make_unique<PrinterDialog>(m, scratch, this); break;
+        case command_emulated_keyboard:
+            dialog = std::make_unique<EmulatedKeyboardDialog>(m, scratch, m_joysticks, this);
+            break;
+        case command_sensible_keyboard:
+            dialog = std::make_unique<SensibleKeyboardDialog>(m, scratch, this);
+            break;
         case command_video_colors:
             dialog = std::make_unique<ColorsDialog>(m, scratch, m_customColoursSet, this);
             break;
@@ -408,7 +440,10 @@ void MainWindow::runSettingsDialog(int command) {
         default: return;
     }
     sound_suspend(m);
-    if (dialog->exec() != QDialog::Accepted) return;  // the copy is dropped
+    const int result = dialog->exec();
+    // A dialog that read the controllers gave them up when it closed.
+    if (m_joysticks != nullptr) m_joysticks->acquire(isActiveWindow());
+    if (result != QDialog::Accepted) return;  // the copy is dropped
 
     const int old_scaling = m.settings.windowscaling;
     m.settings = scratch;
@@ -443,6 +478,15 @@ void MainWindow::runSettingsDialog(int command) {
             // The picture takes the new palette at its next paint.
             video_build_tables(m);
             m_screen->update();
+            break;
+        case command_emulated_keyboard:
+            written = config_write_emulated_keyboard(path, m.settings);
+            keyboard_rebuild_tables(m);
+            break;
+        case command_sensible_keyboard:
+            // The scan reads the sensible tables straight from the settings.
+            written = config_write_sensible_keyboard(path, m.settings);
+            keyboard_rebuild_tables(m);
             break;
         case command_sound:
             // The sound output is built again after every command.
@@ -499,13 +543,13 @@ void MainWindow::toggleKeyboardWindow() {
 }
 
 void MainWindow::updatePasteItem() {
-    // Paste is usable only while the clipboard holds text (and once the
-    // quick-typing behind it exists).
+    // Paste is usable only while the clipboard holds text; looked at each
+    // time a menu opens.
     QAction* paste = action(command_paste);
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const bool has_text = clipboard != nullptr && clipboard->mimeData() != nullptr &&
                           clipboard->mimeData()->hasText();
-    if (paste != nullptr && !has_text) paste->setEnabled(false);
+    if (paste != nullptr) paste->setEnabled(has_text);
 }
 
 void MainWindow::showAbout() {

@@ -48,7 +48,9 @@ void draw_label(QPainter& p, const QRectF& area, const QString& text, QFont font
         font = label_font(fallback_units, sy, 44);
     }
     p.setFont(font);
-    p.drawText(area, Qt::AlignCenter, text);
+    // Not clipped to the half key: an underscore sits below the line box of
+    // its font and would vanish.
+    p.drawText(area, Qt::AlignCenter | Qt::TextDontClip, text);
 }
 
 }  // namespace

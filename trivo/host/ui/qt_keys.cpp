@@ -1,6 +1,7 @@
 #include "host/ui/qt_keys.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 namespace trivo::ui {
 
@@ -110,6 +111,31 @@ KeyCodes keyCodesFor(const QKeyEvent& event) {
             break;
     }
     return codes;
+}
+
+int qtKeyFor(int vk) {
+    if (vk >= 0x41 && vk <= 0x5A) return Qt::Key_A + (vk - 0x41);
+    if (vk >= 0x30 && vk <= 0x39) return Qt::Key_0 + (vk - 0x30);
+    if (vk >= 0x60 && vk <= 0x69) return Qt::Key_0 + (vk - 0x60);
+    if (vk >= 0x70 && vk <= 0x87) return Qt::Key_F1 + (vk - 0x70);
+    for (const KeyRow& row : keypad_rows) {
+        if (row.vk == vk) return row.qt;
+    }
+    for (const KeyRow& row : key_rows) {
+        if (row.vk == vk) return row.qt;
+    }
+    return 0;
+}
+
+PcKeyNameTable pcKeyNameTable() {
+    // Qt's key values for the ASCII punctuation are the characters themselves.
+    const auto layout = [](char c) { return virtualKeyFor(static_cast<unsigned char>(c), false); };
+    const auto host_name = [](int vk) {
+        const int key = qtKeyFor(vk);
+        if (key == 0) return std::string();
+        return QKeySequence(key).toString(QKeySequence::NativeText).toStdString();
+    };
+    return pc_key_names_resolve(layout, host_name);
 }
 
 bool KeyTracker::press(const QKeyEvent& event) {

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <map>
 
+#include "host/keyboard_edit.h"
+
 class QKeyEvent;
 
 namespace trivo::ui {
@@ -58,6 +60,16 @@ int virtualKeyFor(int qtKey, bool keypad);
 
 // The codes a key event holds down.
 KeyCodes keyCodesFor(const QKeyEvent& event);
+
+// The Qt key a virtual-key code stands for (the first this translation
+// gives it), 0 for none: the reverse of virtualKeyFor, keypad included.
+int qtKeyFor(int vk);
+
+// The PC key names as the keyboard dialogs show them. A punctuation
+// character takes the code this translation gives the key that types it,
+// which is the code the dialogs then see when that key is pressed; a key
+// without a table name is named by Qt's name for its key.
+PcKeyNameTable pcKeyNameTable();
 
 // The set of keys held, kept from press and release events. A key is
 // remembered by its X key code when the event has one, so a key pressed
