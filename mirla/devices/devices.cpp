@@ -7,13 +7,13 @@ namespace mirla {
 // status register reads FF (not busy, no data request, no error); the track,
 // sector and data registers read back what was written. Commands are not
 // carried out.
-uint8_t disk_read(Machine& m, int reg) noexcept { return m.devices.disk_registers[reg & 3]; }
+uint8_t disk_read(Machine& m, int reg) noexcept { return m.devices.disk.registers[reg & 3]; }
 
 void disk_write(Machine& m, int reg, uint8_t value) noexcept {
-    if ((reg & 3) != 0) m.devices.disk_registers[reg & 3] = value;
+    if ((reg & 3) != 0) m.devices.disk.registers[reg & 3] = value;
 }
 
-void drive_select_write(Machine& m, uint8_t value) noexcept { m.devices.drive = value == 0x1E ? 1 : 0; }
+void drive_select_write(Machine& m, uint8_t value) noexcept { m.devices.disk.drive = value == 0x1E ? 1 : 0; }
 
 // Register 0 is the status (bit 0 input available, bit 1 output available):
 // with no files attached neither is, and register 1 reads FF as an empty
@@ -23,12 +23,12 @@ uint8_t serial_read(Machine& m, int reg) noexcept {
     switch (reg & 3) {
         case 0: return 0x00;
         case 1: return 0xFF;
-        default: return m.devices.serial_registers[reg & 3];
+        default: return m.devices.serial.registers[reg & 3];
     }
 }
 
 void serial_write(Machine& m, int reg, uint8_t value) noexcept {
-    if ((reg & 3) != 1) m.devices.serial_registers[reg & 3] = value;
+    if ((reg & 3) != 1) m.devices.serial.registers[reg & 3] = value;
 }
 
 }  // namespace mirla
