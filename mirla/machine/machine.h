@@ -135,7 +135,11 @@ struct DiskState {
     bool first_step_done = false;
     bool sector_loaded = false;  // read sector: the buffer holds the sector
     uint8_t drive = 0;           // the drive the select page chose
-    uint8_t command_drive = 0;   // the drive the running command works on
+    // The running command's drive, and the track and sector (from 1) its
+    // registers held when it was given.
+    uint8_t command_drive = 0;
+    uint8_t command_track = 0;
+    uint8_t command_sector = 0;
     std::array<std::string, 2> files;  // image of drive A and drive B
 };
 
@@ -150,10 +154,12 @@ struct DeckState {
     std::string file;
     TapeFormat format = TapeFormat::apt;
     int32_t position = 0;  // bytes (.APT, .APB) or samples (.APW) from the start
-    // Cached block: block number (-1 none), bytes valid from the file, and the
-    // range changed since it was read, written back when the block changes.
+    // Cached block: its number (-1 none), the bytes of it the file held, and
+    // the range changed since it was read, written back when the tape
+    // leaves the block.
     std::array<uint8_t, tape_block_max> block{};
     int32_t block_number = -1;
+    int32_t block_file_bytes = 0;
     bool dirty = false;
     int32_t dirty_begin = 0;
     int32_t dirty_end = 0;
@@ -161,26 +167,24 @@ struct DeckState {
     bool sound_input_on = false;  // key 241
     bool capturing = false;       // the sound input has been started
     uint8_t lines = 0;            // PIA2 register 2 as last written
-    bool process_active = false;  // play, record, rewind or fast forward moving the tape
-    // Sample clock of .APW and .APB, in hundredths of a cycle (81.17 cycles).
-    int32_t sample_clock = 0;
-    int32_t wind_clock = 0;  // rewind and fast forward: cycles to the next step
-    // .APT play: the byte being sent, its bit and half-period, and the cycles
-    // left in the half-period.
+    bool moving = false;          // motor on and a transport button down
+    int32_t sample_clock = 8117;  // .APW, .APB: hundredths of a cycle to the next sample (81.17)
+    int32_t wind_clock = 150;     // rewind, fast forward: cycles to the next step
+    // Play: the byte being sent (.APT, .APB), its bit, the half-period of
+    // the bit and the cycles left in it (.APT).
+    bool byte_loaded = false;
     uint8_t play_byte = 0;
-    bool play_byte_loaded = false;
     int8_t play_bit = 0;
     int8_t play_half = 0;
     int32_t half_left = 0;
-    // Record: the byte being built, its bit count; .APT the cycles since the
-    // last output change and the class of an unpaired half-period (-1 none).
+    // Record: the byte being built and its bits; .APT the cycles since the
+    // last change of the output level (-1 before the first) and the class
+    // of a half-period still waiting for its pair (-1 none).
     uint8_t record_byte = 0;
     int8_t record_bits = 0;
-    int32_t since_change = 0;
+    int32_t since_change = -1;
     int8_t pending_half = -1;
-    uint8_t last_output = 0;
-    // .APB play: the bits of the current byte still to come.
-    int8_t bits_left = 0;
+    uint8_t tape_line = 0;  // the tape's level last sent to the speaker
     // Live input from the sound card: captured samples not used yet.
     std::array<uint8_t, 512> input{};
     int32_t input_count = 0;
