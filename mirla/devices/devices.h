@@ -17,8 +17,8 @@
 // instruction, but catch up only when it matters: before the processor
 // touches one of their registers (the disk controller, PIA2 register 2, a
 // change of the speaker bit) and at the end of every slice (devices_sync).
-// What the processor and the window see is the same as if every
-// instruction's cycles were handed over at once, and the run loop's
+// What the processor and the window see is the same as if each
+// instruction's cycles were handed over as it finished, and the run loop's
 // instruction loop carries no device work at all.
 //
 // Files are never corrupted: every sector and tape block goes out through a
@@ -28,6 +28,20 @@
 // that fails is dropped (the emulation never stops), counted and described
 // in DeviceState::errors; the window collects it with
 // devices_take_write_error and shows it in a message box.
+//
+// The window's part, in order:
+//   start-up     devices_attach (the files from the settings, or
+//                devices_default_files), sound_set_output and
+//                cassette_set_sound_input with its SDL devices (or none),
+//                then sound_set_mode with the "sonido" setting, keeping the
+//                mode it returns;
+//   keys         key_press(m, 240..243) for the cassette buttons;
+//   after slices cassette_counter_text, disk_drive_busy, the serial and
+//                cassette button states for the labels, and
+//                devices_take_write_error for a message box;
+//   file choice  disk_set_file, cassette_set_file, serial_set_input_file,
+//                serial_set_output_file;
+//   F12, power-off, closing   devices_flush.
 #pragma once
 
 #include <cstdint>
