@@ -2,6 +2,8 @@
 // controller driven by small 6800 programs that poll its inverted status,
 // the cassette recording and playing each format, the serial files, and the
 // sound card's buffers.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -603,6 +605,44 @@ TEST(MirlaCassette, SoundCardInputFeedsTheTapeSignal) {
     EXPECT_EQ(input.starts, 2);
     devices_flush(*m);
     EXPECT_EQ(input.stops, 2);
+}
+
+// Names that hold no regular file (a folder, a FIFO with no writer) are
+// neither read nor written, and nothing waits on them: a disk sector is not
+// found, a tape plays its filler and its recording is reported as failed.
+TEST(MirlaDevices, FilesThatAreNoRegularFiles) {
+    test_support::ScratchFolder dir;
+    std::filesystem::create_directory(dir.file("folder.apd"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.apb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.apd").c_str(), 0600), 0);
+    for (const char* image : {"folder.apd", "pipe.apd"}) {
+        SCOPED_TRACE(image);
+        auto m = apf();
+        disk_set_file(*m, 0, dir.file(image));
+        poke_transfer(*m, 0x73, 0, 1, false);
+        ASSERT_TRUE(run_program(*m));
+        EXPECT_EQ(m->memory_image[0xA0F0], 0xEF);
+        poke_transfer(*m, 0x53, 0, 1, true);
+        ASSERT_TRUE(run_program(*m));
+        EXPECT_EQ(m->memory_image[0xA0F0], 0xDF);
+        EXPECT_TRUE(devices_take_write_error(*m));
+    }
+
+    auto m = apf();
+    cassette_set_file(*m, dir.file("pipe.apb"), true);
+    key_press(*m, 240);
+    set_lines(*m, true, true, false);
+    bool high = false;
+    for (int n = 0; n < 64; ++n) {
+        tick(*m, 82);
+        high |= tape_in(*m);
+    }
+    EXPECT_FALSE(high) << "the filler: all bits 0";
+    set_lines(*m, true, false, true);
+    tick(*m, sample_cycle(8));
+    set_lines(*m, false, false, true);
+    EXPECT_TRUE(devices_take_write_error(*m));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.apb")));
 }
 
 // ---- serial port ----
