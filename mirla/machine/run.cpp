@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cpu/cpu.h"
+#include "devices/devices.h"
 #include "display/display.h"
 
 namespace mirla {
@@ -63,12 +64,18 @@ void run_start(Machine& m, double now_ms) {
     speed_restart(m, now_ms);
     m.run.pace_accumulator_ms = 0;
     m.run.pace_last_ms = now_ms;
+    devices_run_start(m);
 }
 
 bool run_slice(Machine& m, double now_ms) noexcept {
     RunState& r = m.run;
     CpuState& c = m.cpu;
+    // The devices catch up with the processor when it touches them and
+    // when the slice's instructions are done, so the loop itself carries no
+    // device work (devices/devices.h).
+    m.devices.sync_budget = c.cycles_left;
     while (c.cycles_left > 0) c.cycles_left -= cpu_step(m);
+    devices_sync(m);
     c.cycles_left += r.cycles_per_slice;
     ++r.slices;
 
