@@ -1,34 +1,70 @@
+// Start-up, flushing, the run loop's hand-over and the write-failure report
+// of the keyboard unit's devices. The devices themselves: disk.cpp,
+// cassette.cpp, serial.cpp, sound.cpp.
 #include "devices/devices.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "devices/devices_internal.h"
+#include "machine/startup.h"
 
 namespace mirla {
 
-// The controller sits on an inverted data bus: the processor reads the ones'
-// complement of its registers. An idle controller's status is 00, so the
-// status register reads FF (not busy, no data request, no error); the track,
-// sector and data registers read back what was written. Commands are not
-// carried out.
-uint8_t disk_read(Machine& m, int reg) noexcept { return m.devices.disk_registers[reg & 3]; }
-
-void disk_write(Machine& m, int reg, uint8_t value) noexcept {
-    if ((reg & 3) != 0) m.devices.disk_registers[reg & 3] = value;
+DeviceFiles devices_default_files(MachineKind kind, const std::filesystem::path& program_folder) {
+    const std::string base(machine_base_name(kind));
+    DeviceFiles f;
+    f.disk0 = (program_folder / "DISCO0.APD").string();
+    f.disk1 = (program_folder / "DISCO1.APD").string();
+    f.tape = (program_folder / "CASSETTE.APT").string();
+    f.serial_input = (program_folder / (base + ".inp")).string();
+    f.serial_output = (program_folder / (base + ".out")).string();
+    return f;
 }
 
-void drive_select_write(Machine& m, uint8_t value) noexcept { m.devices.drive = value == 0x1E ? 1 : 0; }
-
-// Register 0 is the status (bit 0 input available, bit 1 output available):
-// with no files attached neither is, and register 1 reads FF as an empty
-// input does. Bytes sent to register 1 are dropped; registers 0, 2 and 3
-// keep what is written.
-uint8_t serial_read(Machine& m, int reg) noexcept {
-    switch (reg & 3) {
-        case 0: return 0x00;
-        case 1: return 0xFF;
-        default: return m.devices.serial_registers[reg & 3];
-    }
+void devices_attach(Machine& m, const DeviceFiles& files) {
+    disk_set_file(m, 0, files.disk0);
+    disk_set_file(m, 1, files.disk1);
+    cassette_set_file(m, files.tape, true);
+    serial_set_input_file(m, files.serial_input);
+    serial_set_output_file(m, files.serial_output);
 }
 
-void serial_write(Machine& m, int reg, uint8_t value) noexcept {
-    if ((reg & 3) != 1) m.devices.serial_registers[reg & 3] = value;
+bool devices_flush(Machine& m) {
+    detail::deck_stop_capture(m);
+    return detail::deck_write_back(m);
 }
+
+void devices_run_start(Machine& m) noexcept { m.devices.sound.sent_since_change = 0; }
+
+void devices_advance(Machine& m, int cycles) noexcept {
+    DeviceState& d = m.devices;
+    if (d.disk.command != DiskCommand::none) detail::disk_advance(m, cycles);
+    if (d.deck.moving) detail::deck_advance(m, cycles);
+    if (d.sound.mode == sound_card) detail::sound_advance(m, cycles);
+}
+
+std::optional<std::string> devices_take_write_error(Machine& m) {
+    DeviceErrors& e = m.devices.errors;
+    if (e.reported == e.write_failures) return std::nullopt;
+    const uint32_t count = e.write_failures - e.reported;
+    e.reported = e.write_failures;
+    std::string text(e.last_text.data());
+    if (count > 1) text += " (" + std::to_string(count) + " escrituras fallidas)";
+    return text;
+}
+
+namespace detail {
+
+void report_write_failure(Machine& m, const char* format, ...) noexcept {
+    DeviceErrors& e = m.devices.errors;
+    ++e.write_failures;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(e.last_text.data(), e.last_text.size(), format, args);
+    va_end(args);
+}
+
+}  // namespace detail
 
 }  // namespace mirla

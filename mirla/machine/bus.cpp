@@ -13,12 +13,13 @@
 //                  sets the split line; bit 6: graphics colour set
 //     reg 3 read   the stored byte, bit 7 set in the last 100 cycles of slice
 //                  0 (vertical sync)
-//     reg 3 write  bit 3: speaker level; bit 0: frame-interrupt request
+//     reg 3 write  bit 3: speaker level (devices/sound.cpp); bit 0:
+//                  frame-interrupt request
 //   PIA2, pages 60-63 and 67
 //     reg 0 read   the keyboard row the row counter selects (bytes 0-7)
 //     reg 2 read   bit 7 tape input, bits 6-0 as last written
 //     reg 2 write  bits 2-0 row counter, bit 4 motor, bit 5 play (1) or
-//                  record (0), bit 6 cassette output level
+//                  record (0), bit 6 cassette output level (devices/cassette.cpp)
 //     reg 1, 3     read back what was written
 //   page 64 serial, 65 disk controller, 66 drive select (devices/)
 //
@@ -156,10 +157,15 @@ void pia1_write(Machine& m, uint16_t address, uint8_t value) {
             io.colour_set = colour_set;
             break;
         }
-        case 3:
-            io.speaker_level = (value & 0x08) ? 2 : 0;
+        case 3: {
+            const uint8_t level = (value & 0x08) ? 2 : 0;
+            if (level != io.speaker_level) {
+                io.speaker_level = level;
+                speaker_set_level(m, level);
+            }
             m.cpu.irq_request = value & 0x01;
             break;
+        }
         default:
             break;
     }
@@ -178,6 +184,7 @@ void pia2_write(Machine& m, uint16_t address, uint8_t value) {
     if ((address & 3) == 2) {
         m.apf.row_counter = value & 0x07;
         m.apf.cassette_lines = value;
+        cassette_set_lines(m, value);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "devices/devices.h"
+
 namespace mirla {
 
 namespace {
@@ -151,6 +153,8 @@ void key_press(Machine& m, uint8_t key) noexcept {
     m.last_key = key;
     if (key < 240) {
         m.key_matrix[key_matrix_index(key)] &= static_cast<uint8_t>(~(1u << key_matrix_bit(key)));
+    } else {
+        cassette_button(m, key);
     }
 }
 

@@ -23,8 +23,9 @@ inline constexpr int key_matrix_index(uint8_t key) { return (key >> 7) * 10 + ((
 inline constexpr int key_matrix_bit(uint8_t key) { return key & 0x0F; }
 
 // Pressing clears the key's bit in the matrix, releasing sets it; numbers
-// 240 and above leave the matrix alone (255 does nothing at all). Both note
-// the number for the last-key label.
+// 240 and above leave the matrix alone (255 does nothing at all), and
+// pressing 240-243 operates the cassette buttons (cassette_button). A press
+// notes the number for the last-key label.
 void key_press(Machine& m, uint8_t key) noexcept;
 void key_release(Machine& m, uint8_t key) noexcept;
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace mirla {
 
@@ -81,7 +82,7 @@ struct ApfIo {
     uint8_t speaker_level = 0;      // 0 or 2, from PIA1 register 3 bit 3
     uint8_t row_counter = 0;        // keyboard row, PIA2 register 2 bits 2-0
     uint8_t cassette_lines = 0;     // PIA2 register 2 as last written
-    uint8_t tape_input = 0;         // bit 7: the tape signal (no deck yet: 0)
+    uint8_t tape_input = 0;         // bit 7: the tape signal, from the deck
 };
 
 // "Vendel-I": an 8 x 8 LED matrix driven by row and column lines, each LED
@@ -114,12 +115,129 @@ struct QLumen2Io {
     uint8_t redraw_cursor = 0;
 };
 
-// Devices of the APF keyboard unit that are not emulated yet: their pages
-// keep the bytes written to them.
-struct PlaceholderDevices {
-    std::array<uint8_t, 4> disk_registers{0xFF, 0xFF, 0xFF, 0xFF};
-    std::array<uint8_t, 4> serial_registers{};
-    uint8_t drive = 0;
+// ---- keyboard-unit devices (devices/devices.h) ----
+
+class SoundOutput;
+class TapeSoundInput;
+
+// The FD1771 disk controller on its inverted data bus, and the two drives.
+// The four registers hold what the processor reads and writes: the ones'
+// complement of the controller's values (status bits read 1 where the
+// controller's bit is 0).
+enum class DiskCommand : uint8_t { none, seek, force_interrupt, write_sector, read_sector, restore, write_track };
+
+struct DiskState {
+    std::array<uint8_t, 4> registers{0xFF, 0xFF, 0xFF, 0xFF};  // status, track, sector, data
+    std::array<uint8_t, 256> buffer{};                          // the sector buffer
+    DiskCommand command = DiskCommand::none;
+    int32_t countdown = 0;  // cycles to the command's next step
+    int32_t index = 0;      // bytes moved (counted, for write track)
+    bool first_step_done = false;
+    bool sector_loaded = false;  // read sector: the buffer holds the sector
+    uint8_t drive = 0;           // the drive the select page chose
+    // The running command's drive, and the track and sector (from 1) its
+    // registers held when it was given.
+    uint8_t command_drive = 0;
+    uint8_t command_track = 0;
+    uint8_t command_sector = 0;
+    std::array<std::string, 2> files;  // image of drive A and drive B
+};
+
+enum class TapeFormat : uint8_t { apt, apb, apw };
+enum class Transport : uint8_t { stopped, play, rewind, fast_forward };
+
+inline constexpr int tape_block_max = 8192;
+
+// The cassette deck: the tape image, a cached block of it, the transport
+// buttons and the lines from PIA2 register 2.
+struct DeckState {
+    std::string file;
+    TapeFormat format = TapeFormat::apt;
+    int32_t position = 0;  // bytes (.APT, .APB) or samples (.APW) from the start
+    // Cached block: its number (-1 none), the bytes of it the file held, and
+    // the range changed since it was read, written back when the tape
+    // leaves the block.
+    std::array<uint8_t, tape_block_max> block{};
+    int32_t block_number = -1;
+    int32_t block_file_bytes = 0;
+    bool dirty = false;
+    int32_t dirty_begin = 0;
+    int32_t dirty_end = 0;
+    Transport transport = Transport::stopped;
+    bool sound_input_on = false;  // key 241
+    bool capturing = false;       // the sound input has been started
+    uint8_t lines = 0;            // PIA2 register 2 as last written
+    bool moving = false;          // motor on and a transport button down
+    int32_t sample_clock = 8117;  // .APW, .APB: hundredths of a cycle to the next sample (81.17)
+    int32_t wind_clock = 150;     // rewind, fast forward: cycles to the next step
+    // Play: the byte being sent (.APT, .APB), its bit, the half-period of
+    // the bit and the cycles left in it (.APT).
+    bool byte_loaded = false;
+    uint8_t play_byte = 0;
+    int8_t play_bit = 0;
+    int8_t play_half = 0;
+    int32_t half_left = 0;
+    // Record: the byte being built and its bits; .APT the cycles since the
+    // last change of the output level (-1 before the first) and the class
+    // of a half-period still waiting for its pair (-1 none).
+    uint8_t record_byte = 0;
+    int8_t record_bits = 0;
+    int32_t since_change = -1;
+    int8_t pending_half = -1;
+    uint8_t tape_line = 0;  // the tape's level last sent to the speaker
+    // Live input from the sound card: captured samples not used yet.
+    std::array<uint8_t, 512> input{};
+    int32_t input_count = 0;
+    int32_t input_next = 0;
+    TapeSoundInput* sound_input = nullptr;
+};
+
+// The serial port on two files: input read a byte at a time from a
+// position, output appended a byte at a time.
+struct SerialState {
+    std::string input_file;
+    std::string output_file;
+    int64_t input_position = 0;
+    int64_t input_size = 0;
+    uint8_t status = 0;  // bit 0 input available, bit 1 output available
+    std::array<uint8_t, 4> registers{};
+};
+
+inline constexpr int sound_buffer_samples = 1100;
+
+// The speaker on the sound card: levels sampled every 81.17 cycles into
+// buffers of 1,100 samples.
+struct SoundState {
+    uint8_t mode = 0;     // 0 none, 1 PC speaker, 2 sound card
+    uint8_t level = 128;  // the current output level
+    int32_t sample_clock = 8117;  // hundredths of a cycle to the next sample
+    std::array<uint8_t, sound_buffer_samples> buffer{};
+    int32_t fill = 0;
+    bool changed = false;     // a sample of this buffer differs from the one before
+    uint8_t last_sample = 128;
+    int32_t sent_since_change = 0;
+    uint64_t buffers_sent = 0;
+    uint64_t buffers_dropped = 0;
+    SoundOutput* output = nullptr;
+};
+
+// A write that failed: counted, and the last one described for the window's
+// message box.
+struct DeviceErrors {
+    uint32_t write_failures = 0;
+    uint32_t reported = 0;  // failures the window has been told of
+    std::array<char, 512> last_text{};
+};
+
+struct DeviceState {
+    DiskState disk;
+    DeckState deck;
+    SerialState serial;
+    SoundState sound;
+    DeviceErrors errors;
+    // Something needs each instruction's cycles: a disk command, the moving
+    // tape, or the sound card's sampler. The run loop looks only at this.
+    bool timed = false;
 };
 
 // ---- display ----
@@ -183,7 +301,7 @@ struct Machine {
     VendelIo vendel;
     QLumen1Io qlumen1;
     QLumen2Io qlumen2;
-    PlaceholderDevices devices;
+    DeviceState devices;
     DisplayState display;
     RunState run;
 };

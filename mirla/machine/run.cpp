@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cpu/cpu.h"
+#include "devices/devices.h"
 #include "display/display.h"
 
 namespace mirla {
@@ -63,12 +64,19 @@ void run_start(Machine& m, double now_ms) {
     speed_restart(m, now_ms);
     m.run.pace_accumulator_ms = 0;
     m.run.pace_last_ms = now_ms;
+    devices_run_start(m);
 }
 
 bool run_slice(Machine& m, double now_ms) noexcept {
     RunState& r = m.run;
     CpuState& c = m.cpu;
-    while (c.cycles_left > 0) c.cycles_left -= cpu_step(m);
+    while (c.cycles_left > 0) {
+        const int cycles = cpu_step(m);
+        c.cycles_left -= cycles;
+        // Disk commands, the moving tape and the sound card's sampler count
+        // the cycles of every instruction; idle devices cost one test.
+        if (m.devices.timed) devices_advance(m, cycles);
+    }
     c.cycles_left += r.cycles_per_slice;
     ++r.slices;
 
