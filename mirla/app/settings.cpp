@@ -5,6 +5,7 @@
 
 #include "common/file.h"
 #include "common/file_util.h"
+#include "devices/devices.h"
 #include "machine/machine.h"
 #include "machine/startup.h"
 
@@ -59,8 +60,8 @@ Settings settings_from_profile(const common::Profile& profile, const std::filesy
     file("fcinta", s.fcinta);
     s.escala = common::profile_get_int(profile, section_look, "escala", 2) == 1 ? 1 : 2;
     s.numkp = 0;
-    const int sound = common::profile_get_int(profile, section_look, "sonido", sound_none);
-    s.sonido = sound == sound_card && sound_device ? sound_card : sound_none;
+    const int sound = common::profile_get_int(profile, section_look, "sonido", sound_off);
+    s.sonido = sound == sound_card && sound_device ? sound_card : sound_off;
     return s;
 }
 

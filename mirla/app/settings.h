@@ -30,10 +30,6 @@ struct Settings {
     int sonido = 0;  // 0 none, 1 PC speaker, 2 sound card
 };
 
-inline constexpr int sound_none = 0;
-inline constexpr int sound_speaker = 1;
-inline constexpr int sound_card = 2;
-
 // The defaults: the image files in the program folder.
 Settings settings_defaults(const std::filesystem::path& folder);
 

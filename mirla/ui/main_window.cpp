@@ -137,7 +137,7 @@ private:
     MainWindow& w;
 };
 
-MainWindow::MainWindow(Machine& machine, WindowContext context, SoundOutput* output, SoundInput* input,
+MainWindow::MainWindow(Machine& machine, WindowContext context, SoundOutput* output, TapeSoundInput* input,
                        QWidget* parent)
     : QWidget(parent), m(machine), m_ctx(std::move(context)), m_output(output), m_input(input) {
     m_clock.start();
@@ -149,8 +149,17 @@ MainWindow::MainWindow(Machine& machine, WindowContext context, SoundOutput* out
     // Settings, placed window, and the files they name.
     common::Profile profile;
     if (!m_ctx.settings_file.empty()) common::profile_load(m_ctx.settings_file.string(), profile);
-    m_settings = settings_from_profile(profile, m_ctx.data_folder, m_ctx.sound_output);
-    create_empty_if_missing(m_settings.fcinta);
+    m_settings = settings_from_profile(profile, m_ctx.data_folder, m_output != nullptr);
+
+    // The devices on their files: the drives and the tape from the
+    // settings, the serial files by the machine's base name.
+    DeviceFiles files = devices_default_files(m.kind, m_ctx.data_folder);
+    files.disk0 = m_settings.fdisco0;
+    files.disk1 = m_settings.fdisco1;
+    files.tape = m_settings.fcinta;
+    devices_attach(m, files);
+    sound_set_output(m, m_output);
+    cassette_set_sound_input(m, m_input);
 
     // Key map: the machine's own, then the file's changes. This host's key
     // translation gives the codes of a United States keyboard.
@@ -248,10 +257,8 @@ void MainWindow::buildControls() {
     auto* program = button("Button6", "...");
     add_row(label("Label16", "CAR"), m_cartridge, m_cartridgeName, program);
     add_row(label("Label22", "SER"), nullptr, nullptr, nullptr);
-    m_serialIn = label("Label19", stem((m_ctx.data_folder / (std::string(machine_base_name(m.kind)) + ".inp")).string()));
-    m_serialOut = label("Label18", stem((m_ctx.data_folder / (std::string(machine_base_name(m.kind)) + ".out")).string()));
-    m_serialIn->setStyleSheet(grey_style);
-    m_serialOut->setStyleSheet(grey_style);
+    m_serialIn = label("Label19", stem(serial_input_file(m)));
+    m_serialOut = label("Label18", stem(serial_output_file(m)));
     auto* serial_in = button("Button8", "...");
     auto* serial_out = button("Button9", "...");
     add_row(label("Label20", "I"), nullptr, m_serialIn, serial_in);
@@ -284,7 +291,7 @@ void MainWindow::buildControls() {
         connect(m_soundChoice[i], &QRadioButton::clicked, this, [this, i] { setSound(i); });
     }
     // This host has no PC speaker port to drive.
-    m_soundChoice[sound_speaker]->setVisible(false);
+    m_soundChoice[sound_pc_speaker]->setVisible(false);
     right->addWidget(m_soundGroup);
 
     m_cont = button("Button1", "Cont");
@@ -375,8 +382,8 @@ void MainWindow::buildMenu() {
         connect(a, &QAction::triggered, this, [this, i] { setSound(i); });
     }
     menuAction("Altavoz1")->setVisible(false);
-    menuAction("Windows1")->setVisible(m_ctx.sound_output);
-    m_soundMenu->menuAction()->setEnabled(m_ctx.sound_output);
+    menuAction("Windows1")->setVisible(m_output != nullptr);
+    m_soundMenu->menuAction()->setEnabled(m_output != nullptr);
 
     QAction* x2 = action(m_menu, "x21", "x2");
     x2->setCheckable(true);
@@ -497,8 +504,22 @@ void MainWindow::stopRunLoop() {
     // Keys held when the loop stops would stay down in the matrix: they go,
     // as the key messages still pending would.
     releaseAllKeys();
+    flushDevices();
     updateEnabled();
     updateLabels();
+}
+
+void MainWindow::flushDevices() {
+    devices_flush(m);
+    showWriteErrors();
+}
+
+void MainWindow::showWriteErrors() {
+    if (m_closing) return;
+    if (const auto error = devices_take_write_error(m)) {
+        message(QString::fromUtf8(device_write_error_caption.data(), static_cast<int>(device_write_error_caption.size())),
+                QString::fromStdString(*error));
+    }
 }
 
 void MainWindow::runDue() {
@@ -512,6 +533,10 @@ void MainWindow::runDue() {
         show |= run_slice(m, now);
     }
     if (show) showImage();
+    if (m.devices.errors.write_failures != m.devices.errors.reported) {
+        showWriteErrors();
+        if (!m_running) return;
+    }
     // Sleep until the next slice is owed: a whole number of milliseconds
     // rounded up, so it is due when the timer fires.
     m_timer.start(static_cast<int>(std::ceil(wait)));
@@ -543,6 +568,16 @@ void MainWindow::updateLabels() {
         if (m_undefined->text() != text) m_undefined->setText(text);
     }
     if (m_undefined->isVisibleTo(this) != undefined) m_undefined->setVisible(undefined);
+    const QString counter = QString::fromStdString(cassette_counter_text(m));
+    if (m_counter->text() != counter) m_counter->setText(counter);
+    for (int drive = 0; drive < 2; ++drive) {
+        const QString& style = disk_drive_busy(m, drive) ? red_style : grey_style;
+        if (m_driveBusy[drive]->styleSheet() != style) m_driveBusy[drive]->setStyleSheet(style);
+    }
+    const QString& in_style = serial_input_available(m) ? green_style : grey_style;
+    if (m_serialIn->styleSheet() != in_style) m_serialIn->setStyleSheet(in_style);
+    const QString& out_style = serial_output_available(m) ? green_style : grey_style;
+    if (m_serialOut->styleSheet() != out_style) m_serialOut->setStyleSheet(out_style);
     QAction* clear = menuAction("Ilegala01");
     if (clear->isVisible() != undefined) {
         clear->setVisible(undefined);
@@ -556,7 +591,7 @@ void MainWindow::updateEnabled() {
     for (QPushButton* b : {m_cont, m_power, m_reset}) b->setEnabled(stopped);
     for (QPushButton* b : m_fileButtons) b->setEnabled(stopped);
     m_soundGroup->setEnabled(stopped);
-    m_soundChoice[sound_card]->setEnabled(m_ctx.sound_output);
+    m_soundChoice[sound_card]->setEnabled(m_output != nullptr);
     m_cartridge->setEnabled(stopped);
     m_scale->setEnabled(stopped);
     m_menuHint->setVisible(m_running);
@@ -647,7 +682,15 @@ void MainWindow::focusOutEvent(QFocusEvent* event) {
 }
 
 void MainWindow::specialKey(uint8_t key) {
-    (void)key;  // the cassette deck's transport buttons
+    // key_press has worked the cassette button already; its state shows.
+    for (auto& [k, button] : m_keys) {
+        if (k < 240) continue;
+        const bool down = cassette_button_down(m, k);
+        const QString& style = down ? key_down_style : key_up_style;
+        if (button->styleSheet() != style) button->setStyleSheet(style);
+    }
+    (void)key;
+    updateLabels();
 }
 
 // ---- menu ----
@@ -658,14 +701,12 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::setSound(int mode) {
-    if (mode == sound_card && !m_ctx.sound_output) mode = sound_none;
-    if (mode == sound_speaker) mode = sound_none;
+    mode = sound_set_mode(m, mode);
     m_settings.sonido = mode;
     m_soundChoice[mode]->setChecked(true);
     const char* names[3] = {"No1", "Altavoz1", "Windows1"};
     menuAction(names[mode])->setChecked(true);
     m_soundMenu->setTitle(sound_captions[mode]);
-    if (mode != sound_card && m_output) m_output->reset();
 }
 
 void MainWindow::setScale(int scale) {
@@ -730,6 +771,7 @@ void MainWindow::chooseDrive(int drive) {
                                QString::fromStdString(setting)});
     if (!file) return;
     setting = file->toStdString();
+    disk_set_file(m, drive, setting);
     m_driveName[drive]->setText(stem(setting));
 }
 
@@ -738,17 +780,24 @@ void MainWindow::chooseTape() {
                                QString::fromStdString(m_settings.fcinta)});
     if (!file) return;
     m_settings.fcinta = file->toStdString();
-    create_empty_if_missing(m_settings.fcinta);
+    cassette_set_file(m, m_settings.fcinta, true);
+    showWriteErrors();
     m_tapeName->setText(stem(m_settings.fcinta));
+    specialKey(no_key);
 }
 
 void MainWindow::chooseSerial(bool input) {
-    const std::string name = std::string(machine_base_name(m.kind)) + (input ? ".inp" : ".out");
     const auto file = askFile({input ? FilePurpose::serial_input : FilePurpose::serial_output,
                                input ? "Serie I" : "Serie O", input ? filter_serial_in : filter_serial_out, 1,
-                               QString::fromStdString((m_ctx.data_folder / name).string())});
+                               QString::fromStdString(input ? serial_input_file(m) : serial_output_file(m))});
     if (!file) return;
+    if (input) {
+        serial_set_input_file(m, file->toStdString());
+    } else {
+        serial_set_output_file(m, file->toStdString());
+    }
     (input ? m_serialIn : m_serialOut)->setText(stem(file->toStdString()));
+    updateLabels();
 }
 
 void MainWindow::chooseProgram() {
@@ -857,8 +906,7 @@ void MainWindow::powerOff() {
         if (box.exec() != QMessageBox::Ok) return;
     }
     stopRunLoop();
-    if (m_output) m_output->reset();
-    if (m_input) m_input->stop();
+    flushDevices();
     m_settings.xpos = pos().x();
     m_settings.ypos = pos().y();
     if (!m_ctx.settings_file.empty() && !settings_save(m_ctx.settings_file, m_settings)) {
@@ -871,10 +919,9 @@ void MainWindow::powerOff() {
 }
 
 void MainWindow::sessionEnd() {
-    stopRunLoop();
-    if (m_output) m_output->reset();
-    if (m_input) m_input->stop();
     m_closing = true;
+    stopRunLoop();
+    devices_flush(m);
     close();
 }
 

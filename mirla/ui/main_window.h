@@ -24,6 +24,7 @@
 
 #include "app/key_map_file.h"
 #include "app/settings.h"
+#include "devices/devices.h"
 #include "machine/machine.h"
 
 class QAction;
@@ -37,8 +38,6 @@ class QRadioButton;
 namespace mirla::ui {
 
 class ScreenView;
-class SoundOutput;
-class SoundInput;
 
 // Why a file is asked for; tests answer by purpose, never by caption.
 enum class FilePurpose { drive_a, drive_b, program, tape, serial_input, serial_output };
@@ -56,18 +55,18 @@ struct WindowContext {
     std::filesystem::path data_folder;    // the program folder of the documents
     std::filesystem::path settings_file;  // empty: settings are neither read nor written
     std::vector<std::filesystem::path> program_folders;  // where the boards' monitors are looked for
-    bool sound_output = false;   // an SDL output device opened
-    bool sound_input = false;    // an SDL capture device opened
 };
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Runs the start-up: the machine (already prepared for its kind), the
-    // settings, the key map, the program and the first reset. The run loop
-    // starts when the window is first shown.
+    // settings, the devices on their files, the key map, the program and
+    // the first reset. The run loop starts when the window is first shown.
+    // Without an output the "Windows" sound is not offered; without an
+    // input (or one not available) the tape has no sound-card input.
     MainWindow(Machine& machine, WindowContext context, SoundOutput* output = nullptr,
-               SoundInput* input = nullptr, QWidget* parent = nullptr);
+               TapeSoundInput* input = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Replaces the file dialogs (tests): returns the chosen file, or nothing.
@@ -146,11 +145,13 @@ private:
     void message(const QString& caption, const QString& text);
     void releaseAllKeys();
     void paletteChanged();
+    void flushDevices();
+    void showWriteErrors();
 
     Machine& m;
     WindowContext m_ctx;
     SoundOutput* m_output;
-    SoundInput* m_input;
+    TapeSoundInput* m_input;
     Settings m_settings;
     KeyMap m_keyMap{};
     std::string m_programError;

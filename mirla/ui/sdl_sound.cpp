@@ -10,7 +10,7 @@ SDL_AudioDeviceID open_device(bool capture, std::string& error) {
         return 0;
     }
     SDL_AudioSpec want{};
-    want.freq = sound_rate;
+    want.freq = sound_sample_rate;
     want.format = AUDIO_U8;
     want.channels = 1;
     want.samples = 512;
@@ -23,51 +23,51 @@ SDL_AudioDeviceID open_device(bool capture, std::string& error) {
 
 }  // namespace
 
-SoundOutput::~SoundOutput() {
+SdlSoundOutput::~SdlSoundOutput() {
     if (m_device != 0) SDL_CloseAudioDevice(m_device);
 }
 
-bool SoundOutput::open() {
+bool SdlSoundOutput::open() {
     if (m_device != 0) return true;
     m_device = open_device(false, m_error);
     if (m_device != 0) SDL_PauseAudioDevice(m_device, 0);
     return m_device != 0;
 }
 
-void SoundOutput::play(const uint8_t* samples, size_t count) {
-    if (m_device == 0 || count == 0) return;
+void SdlSoundOutput::send(const uint8_t* samples, int count) {
+    if (m_device == 0 || count <= 0) return;
     SDL_QueueAudio(m_device, samples, static_cast<Uint32>(count));
 }
 
-void SoundOutput::reset() {
+void SdlSoundOutput::reset() {
     if (m_device != 0) SDL_ClearQueuedAudio(m_device);
 }
 
-size_t SoundOutput::queued() const { return m_device != 0 ? SDL_GetQueuedAudioSize(m_device) : 0; }
+size_t SdlSoundOutput::queued() const { return m_device != 0 ? SDL_GetQueuedAudioSize(m_device) : 0; }
 
-SoundInput::~SoundInput() {
+SdlSoundInput::~SdlSoundInput() {
     if (m_device != 0) SDL_CloseAudioDevice(m_device);
 }
 
-bool SoundInput::open() {
+bool SdlSoundInput::open() {
     if (m_device != 0) return true;
     m_device = open_device(true, m_error);
     return m_device != 0;
 }
 
-void SoundInput::start() {
+void SdlSoundInput::start() {
     if (m_device != 0) SDL_PauseAudioDevice(m_device, 0);
 }
 
-void SoundInput::stop() {
+void SdlSoundInput::stop() {
     if (m_device == 0) return;
     SDL_PauseAudioDevice(m_device, 1);
     SDL_ClearQueuedAudio(m_device);
 }
 
-size_t SoundInput::read(uint8_t* samples, size_t count) {
-    if (m_device == 0 || count == 0) return 0;
-    return SDL_DequeueAudio(m_device, samples, static_cast<Uint32>(count));
+int SdlSoundInput::read(uint8_t* samples, int max) {
+    if (m_device == 0 || max <= 0) return 0;
+    return static_cast<int>(SDL_DequeueAudio(m_device, samples, static_cast<Uint32>(max)));
 }
 
 }  // namespace mirla::ui

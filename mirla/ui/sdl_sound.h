@@ -16,21 +16,21 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/devices.h"
+
 namespace mirla::ui {
 
-inline constexpr int sound_rate = 11025;
-
-class SoundOutput {
+class SdlSoundOutput : public SoundOutput {
 public:
-    SoundOutput() = default;
-    ~SoundOutput();
-    SoundOutput(const SoundOutput&) = delete;
-    SoundOutput& operator=(const SoundOutput&) = delete;
+    SdlSoundOutput() = default;
+    ~SdlSoundOutput() override;
+    SdlSoundOutput(const SdlSoundOutput&) = delete;
+    SdlSoundOutput& operator=(const SdlSoundOutput&) = delete;
 
     bool open();
     bool isOpen() const { return m_device != 0; }
     // Queues samples to play after those already queued.
-    void play(const uint8_t* samples, size_t count);
+    void send(const uint8_t* samples, int count) override;
     // Drops whatever is still queued (power-off, a stopped run loop).
     void reset();
     // Bytes queued and not yet played.
@@ -43,20 +43,20 @@ private:
     std::string m_error;
 };
 
-class SoundInput {
+class SdlSoundInput : public TapeSoundInput {
 public:
-    SoundInput() = default;
-    ~SoundInput();
-    SoundInput(const SoundInput&) = delete;
-    SoundInput& operator=(const SoundInput&) = delete;
+    SdlSoundInput() = default;
+    ~SdlSoundInput() override;
+    SdlSoundInput(const SdlSoundInput&) = delete;
+    SdlSoundInput& operator=(const SdlSoundInput&) = delete;
 
     bool open();
-    bool isOpen() const { return m_device != 0; }
+    bool available() const override { return m_device != 0; }
     // Recording runs between start and stop; stop drops what was not taken.
-    void start();
-    void stop();
-    // Takes up to count recorded samples; returns how many it gave.
-    size_t read(uint8_t* samples, size_t count);
+    void start() override;
+    void stop() override;
+    // Takes up to max recorded samples; returns how many it gave.
+    int read(uint8_t* samples, int max) override;
     const std::string& error() const { return m_error; }
 
 private:

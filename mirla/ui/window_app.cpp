@@ -64,14 +64,16 @@ int run_window(int argc, char** argv) {
     context.settings_file = settings_file_path();
     context.program_folders = {context.data_folder, program};
 
-    SoundOutput output;
-    SoundInput input;
-    context.sound_output = output.open();
-    context.sound_input = input.open();
+    // "Windows" sound is offered when an output device opens; the tape's
+    // sound-card input when a capture device does.
+    SdlSoundOutput output;
+    SdlSoundInput input;
+    const bool has_output = output.open();
+    input.open();
 
     auto machine = make_machine();
     machine_prepare(*machine, kind);
-    MainWindow window(*machine, context, &output, &input);
+    MainWindow window(*machine, context, has_output ? &output : nullptr, &input);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) == 0) {
         auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read, &app);
@@ -93,7 +95,10 @@ int run_window(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
         window.sessionEnd();
     });
-    QObject::connect(&window, &MainWindow::poweredOff, &app, &QApplication::quit);
+    QObject::connect(&window, &MainWindow::poweredOff, &app, [&output] {
+        output.reset();
+        QApplication::quit();
+    });
 
     window.show();
     window.activateWindow();
