@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/exports.h"
 #include "common/file_util.h"
@@ -92,6 +93,8 @@ int tape_filter_index(const std::string& tape) {
 
 // The display: the window image at scale 1 or 2 inside a 2 x 2 area,
 // placed as the form places it (centred), with the colour or grey palette.
+// The palette indices become colours, pixels doubled, only when the image
+// changed; a repaint then copies them as they are.
 class ScreenView : public QWidget {
 public:
     ScreenView(const QImage& image, QWidget* parent) : QWidget(parent), m_image(image) {
@@ -100,21 +103,44 @@ public:
     }
     void setScale(int scale) {
         m_scale = scale;
-        update();
+        present();
     }
     void fitTo(int width, int height) { setFixedSize(2 * width, 2 * height); }
+    const QImage& shown() const { return m_shown; }
+
+    void present() {
+        const int s = m_scale;
+        const int w = m_image.width();
+        const int h = m_image.height();
+        if (m_shown.width() != w * s || m_shown.height() != h * s) {
+            m_shown = QImage(w * s, h * s, QImage::Format_RGB32);
+        }
+        const QList<QRgb> table = m_image.colorTable();
+        for (int y = 0; y < h; ++y) {
+            const uchar* in = m_image.constScanLine(y);
+            auto* out = reinterpret_cast<QRgb*>(m_shown.scanLine(y * s));
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = in[x] < table.size() ? table[in[x]] : qRgb(0, 0, 0);
+                for (int k = 0; k < s; ++k) out[x * s + k] = c;
+            }
+            for (int k = 1; k < s; ++k) std::memcpy(m_shown.scanLine(y * s + k), out, sizeof(QRgb) * w * s);
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        const int w = m_image.width() * m_scale;
-        const int h = m_image.height() * m_scale;
-        painter.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), m_image);
+        const QPoint at((width() - m_shown.width()) / 2, (height() - m_shown.height()) / 2);
+        const QRect image_rect(at, m_shown.size());
+        const QRegion around = QRegion(rect()).subtracted(image_rect);
+        for (const QRect& r : around) painter.fillRect(r, Qt::black);
+        painter.drawImage(at, m_shown);
     }
 
 private:
     const QImage& m_image;
+    QImage m_shown;
     int m_scale = 2;
 };
 
@@ -453,6 +479,8 @@ QAction* MainWindow::menuAction(const QString& name) const {
     return nullptr;
 }
 
+QImage MainWindow::shownImage() const { return m_view->shown(); }
+
 QWidget* MainWindow::control(const QString& name) const { return findChild<QWidget*>(name); }
 
 // ---- start-up ----
@@ -552,7 +580,7 @@ void MainWindow::resumeAfterHold() {
 
 void MainWindow::showImage() {
     m.display.image_changed = false;
-    m_view->update();
+    m_view->present();
     updateLabels();
     updateKeyColours();
 }
@@ -735,7 +763,7 @@ void MainWindow::setColour(bool colour) {
     display_set_colour(m, colour);
     menuAction("Color1")->setChecked(colour);
     paletteChanged();
-    m_view->update();
+    m_view->present();
 }
 
 void MainWindow::paletteChanged() {

@@ -84,7 +84,8 @@ public:
 
     const Settings& settings() const { return m_settings; }
     const KeyMap& keyMap() const { return m_keyMap; }
-    const QImage& displayImage() const { return m_image; }
+    const QImage& displayImage() const { return m_image; }  // palette indices, scale 1
+    QImage shownImage() const;  // what the display shows: colours, scaled
     std::string programError() const { return m_programError; }
 
     // Host key down and up by virtual-key code, as the key events give them.
