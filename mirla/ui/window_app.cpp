@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <SDL.h>
 #include <csignal>
@@ -48,6 +49,7 @@ int run_window(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("mirla");
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Emulador de APF"));
+    QApplication::setWindowIcon(QIcon(":/mirla/mirla.png"));
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_InitSubSystem(SDL_INIT_AUDIO);
 
