@@ -219,20 +219,25 @@ double MainWindow::nowMs() const { return static_cast<double>(m_clock.nsecsElaps
 // ---- building the form ----
 
 void MainWindow::buildControls() {
-    auto* top = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    top->addLayout(left);
-
+    // The display on top left, the keys under it and the status panel
+    // beside both; the two Q.Lumen boards' long rows of digits take the
+    // whole width, with keys and panel side by side under them.
+    auto* top = new QGridLayout(this);
     m_view = new ScreenView(m_image, this);
     m_view->fitTo(m.display.width, m.display.height);
-    left->addWidget(m_view, 0, Qt::AlignLeft);
     auto* keys = new QWidget(this);
     buildKeys(keys);
-    left->addWidget(keys, 0, Qt::AlignLeft);
-    left->addStretch();
-
     auto* right = new QVBoxLayout;
-    top->addLayout(right);
+    const bool wide = m.kind == MachineKind::qlumen1 || m.kind == MachineKind::qlumen2;
+    top->addWidget(m_view, 0, 0, 1, wide ? 2 : 1, Qt::AlignLeft | Qt::AlignTop);
+    top->addWidget(keys, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    if (wide) {
+        top->addLayout(right, 1, 1);
+        top->setColumnStretch(0, 1);
+    } else {
+        top->addLayout(right, 0, 1, 2, 1);
+    }
+    top->setRowStretch(1, 1);
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
@@ -350,7 +355,9 @@ void MainWindow::buildKeys(QWidget* parent) {
     auto* grid = new QGridLayout(parent);
     grid->setSpacing(2);
     grid->setContentsMargins(0, 0, 0, 0);
-    const int columns = m.kind == MachineKind::apf ? 16 : (m.kind == MachineKind::vendel1 ? 4 : 5);
+    // The boards' keys in their matrix rows (four keys a row, five on the
+    // "Q.Lumen II"); the APF's in rows of sixteen.
+    const int columns = m.kind == MachineKind::apf ? 16 : (m.kind == MachineKind::qlumen2 ? 5 : 4);
     int n = 0;
     auto add = [&](uint8_t key, const QString& legend) {
         auto* b = new QPushButton(legend, parent);
