@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "common/file.h"
 #include "common/file_util.h"
 #include "devices/devices.h"
 #include "machine/machine.h"
@@ -114,13 +113,6 @@ std::string prepare_data_folder(const std::filesystem::path& folder,
         }
     }
     return {};
-}
-
-void create_empty_if_missing(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
-    common::File created(file.string(), "ab");
-    if (created) created.close();
 }
 
 }  // namespace mirla

@@ -64,8 +64,4 @@ std::filesystem::path user_data_folder();
 std::string prepare_data_folder(const std::filesystem::path& folder,
                                 const std::vector<std::filesystem::path>& sources);
 
-// Creates an empty file when nothing of that name exists (the tape image at
-// start-up); a file that cannot be created is left to the devices to report.
-void create_empty_if_missing(const std::filesystem::path& file);
-
 }  // namespace mirla

@@ -239,8 +239,6 @@ TEST_F(SettingsTest, DataFolderGetsTheMonitorsButKeepsTheUsersOwn) {
     EXPECT_EQ(common::read_file((data / "Vend1.s19").string(), 100)->size(), 20u);
     const auto own = common::read_file((data / "QLumen1.s19").string(), 100);
     EXPECT_EQ(std::string(own->begin(), own->end()), "mine");
-    create_empty_if_missing(data / "CASSETTE.APT");
-    EXPECT_TRUE(std::filesystem::is_regular_file(data / "CASSETTE.APT"));
     EXPECT_NE(prepare_data_folder(scratch.path / "program" / "Vend1.s19" / "sub", {source}), "");
 }
 

@@ -638,6 +638,26 @@ TEST_F(MirlaWindow, InfoBoxNamesTheMachineAndCloses) {
     }
 }
 
+TEST_F(MirlaWindow, WindowsSoundReachesTheOutput) {
+    start();
+    Machine& m = *machine;
+    action("Windows1")->trigger();
+    // A loop in the RAM at 7800 that flips the speaker bit (PIA1 register
+    // 3, bit 3) as fast as it can.
+    const uint8_t loop[] = {0x86, 0x08, 0xB7, 0x20, 0x03, 0x4F, 0xB7, 0x20, 0x03, 0x20, 0xF5};
+    std::copy(std::begin(loop), std::end(loop), m.memory_image.begin() + 0x7800);
+    m.cpu.pc = 0x7800;
+    m.cpu.cw |= cw_i;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.samples >= 2 * sound_buffer_samples; }, 3000));
+    EXPECT_EQ(output.samples % sound_buffer_samples, 0);
+
+    // "No" sends nothing more.
+    action("No1")->trigger();
+    const long sent = output.samples;
+    QTest::qWait(300);
+    EXPECT_EQ(output.samples, sent);
+}
+
 TEST_F(MirlaWindow, SessionEndFlushesWithoutWritingSettings) {
     start();
     window->sessionEnd();
