@@ -1,13 +1,15 @@
 // mirla's core: how many times real time it runs the APF machine (our
 // system ROM's check screen, with the frame interrupt and the screen drawn
-// row by row), and emulated instructions per second on the same mixed
-// program as trivo's instruction benchmark.
+// row by row), the same with the speaker sampled for the sound card, and
+// emulated instructions per second on the same mixed program as trivo's
+// instruction benchmark.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
 
 #include "cpu/cpu.h"
+#include "devices/devices.h"
 #include "machine/machine.h"
 #include "machine/run.h"
 #include "machine/startup.h"
@@ -36,6 +38,36 @@ void BM_MirlaApfFrames(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MirlaApfFrames);
+
+// A sound card that takes the buffers and does nothing with them.
+struct NullSound : SoundOutput {
+    int64_t buffers = 0;
+    void send(const uint8_t*, int) override { ++buffers; }
+};
+
+// The run loop hands every instruction's cycles to the sound card's sampler.
+void BM_MirlaApfFramesSoundCard(benchmark::State& state) {
+    auto m = make_machine();
+    machine_prepare(*m, MachineKind::apf);
+    machine_load_program(*m, {});
+    NullSound sound;
+    sound_set_output(*m, &sound);
+    sound_set_mode(*m, sound_card);
+    cpu_reset(*m);
+    run_start(*m, 0);
+    double now = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (int s = 0; s < m->run.slices_per_frame; ++s) {
+            now += m->run.slice_period_ms;
+            run_slice(*m, now);
+        }
+        m->display.image_changed = false;
+        ++frames;
+    }
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MirlaApfFramesSoundCard);
 
 // Placed at A000 in keyboard-unit RAM; the subroutine at A040.
 constexpr std::array<uint8_t, 30> main_loop = {

@@ -10,7 +10,9 @@
 
 #include "common/file_util.h"
 #include "common/png.h"
+#include "common/riff.h"
 #include "cpu/cpu.h"
+#include "devices/devices.h"
 #include "display/display.h"
 #include "machine/keys.h"
 #include "machine/machine.h"
@@ -73,6 +75,16 @@ std::string write_screenshot(const Machine& m, const HeadlessOptions& o) {
     return {};
 }
 
+// The sound card of a batch run: every buffer sent, kept for a WAV file.
+struct WavCollector : SoundOutput {
+    std::vector<uint8_t> samples;
+    void send(const uint8_t* data, int count) override {
+        if (samples.size() + static_cast<size_t>(count) <= common::wav_max_data_size) {
+            samples.insert(samples.end(), data, data + count);
+        }
+    }
+};
+
 double now_ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -92,7 +104,14 @@ const char* headless_usage() {
            "  --grey                 grey palette, grey LEDs\n"
            "  --memory-dump FILE     the 64K memory image at the end\n"
            "  --speed                print how fast the machine ran\n"
-           "  --folder DIR           look for a board's monitor here first (repeatable)\n";
+           "  --folder DIR           look for a board's monitor here first (repeatable)\n"
+           "  --disk0 FILE.APD       image of drive A; --disk1 FILE.APD drive B\n"
+           "  --tape FILE            tape image (.APT, .APB, .APW; created when missing);\n"
+           "                         the cassette buttons are keys 240 play, 241 sound-card\n"
+           "                         input, 242 rewind, 243 fast forward\n"
+           "  --serial-in FILE       serial input; --serial-out FILE serial output (appended)\n"
+           "  --sound-wav FILE.wav   what the sound card is sent (11,025 Hz 8-bit; silence\n"
+           "                         after three unchanged buffers is not sent)\n";
 }
 
 std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std::string>& args) {
@@ -109,7 +128,9 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
         } else if (a == "--grey") {
             o.grey = true;
         } else if (a == "--frames" || a == "--seconds" || a == "--s19" || a == "--key" || a == "--screenshot" ||
-                   a == "--scale" || a == "--memory-dump" || a == "--folder") {
+                   a == "--scale" || a == "--memory-dump" || a == "--folder" || a == "--disk0" ||
+                   a == "--disk1" || a == "--tape" || a == "--serial-in" || a == "--serial-out" ||
+                   a == "--sound-wav") {
             const std::string* v = value();
             if (!v) return a + " wants a value";
             if (a == "--frames") {
@@ -135,6 +156,19 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
                 o.scale = *v == "2" ? 2 : 1;
             } else if (a == "--memory-dump") {
                 o.memory_dump = *v;
+            } else if (a == "--disk0") {
+                o.disk0 = *v;
+            } else if (a == "--disk1") {
+                o.disk1 = *v;
+            } else if (a == "--tape") {
+                o.tape = *v;
+            } else if (a == "--serial-in") {
+                o.serial_input = *v;
+            } else if (a == "--serial-out") {
+                o.serial_output = *v;
+            } else if (a == "--sound-wav") {
+                if (!common::has_extension(*v, ".wav")) return "--sound-wav writes WAV: name it .wav";
+                o.sound_wav = *v;
             } else {
                 o.folders.emplace_back(*v);
             }
@@ -184,6 +218,21 @@ int headless_run(const HeadlessOptions& o, std::ostream& out, std::ostream& err)
     if (o.grey) display_set_colour(m, false);
     cpu_reset(m);
 
+    disk_set_file(m, 0, o.disk0);
+    disk_set_file(m, 1, o.disk1);
+    if (!o.tape.empty() && !cassette_set_file(m, o.tape, true)) {
+        err << "mirla: cannot create the tape " << o.tape << '\n';
+    }
+    if (!o.serial_input.empty()) serial_set_input_file(m, o.serial_input);
+    if (!o.serial_output.empty() && !serial_set_output_file(m, o.serial_output)) {
+        err << "mirla: cannot create the serial output " << o.serial_output << '\n';
+    }
+    WavCollector sound;
+    if (!o.sound_wav.empty()) {
+        sound_set_output(m, &sound);
+        sound_set_mode(m, sound_card);
+    }
+
     int64_t frames = o.frames;
     if (o.seconds_given) {
         const double frame_seconds = m.run.slices_per_frame * m.run.slice_period_ms / 1000.0;
@@ -215,9 +264,23 @@ int headless_run(const HeadlessOptions& o, std::ostream& out, std::ostream& err)
         }
     }
     const double elapsed_s = now_ms(start) / 1000.0;
+    devices_flush(m);
 
     if (m.undefined.label_visible) err << "mirla: undefined opcode " << undefined_label_text(m) << '\n';
     int status = 0;
+    if (const auto failure = devices_take_write_error(m)) {
+        err << "mirla: " << *failure << '\n';
+        status = 1;
+    }
+    if (!o.sound_wav.empty()) {
+        const auto header = common::wav_header({1, sound_sample_rate, 8}, static_cast<uint32_t>(sound.samples.size()));
+        std::string file(header.begin(), header.end());
+        file.append(sound.samples.begin(), sound.samples.end());
+        if (!common::write_file_atomic(o.sound_wav, file)) {
+            err << "mirla: cannot write " << o.sound_wav << '\n';
+            status = 1;
+        }
+    }
     if (!o.screenshot.empty()) {
         const std::string error = write_screenshot(m, o);
         if (!error.empty()) {

@@ -5,7 +5,11 @@
 // the board's monitor, reset), runs it for a number of frames, as fast as it
 // can unless asked for real time, presses keys at given frames, and ends by
 // itself, optionally leaving a screenshot of the window image, a memory dump
-// and the measured speed behind. Messages go to stderr.
+// and the measured speed behind. The keyboard unit's disk drives, tape and
+// serial port work on files given on the command line, the cassette buttons
+// are keys 240-243, and the sound card's output can be kept as a WAV file.
+// Messages go to stderr; a device write that failed is one, and makes the
+// exit status 1.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,15 @@ struct HeadlessOptions {
     std::string memory_dump;    // the 64K memory image
     bool print_speed = false;
     std::vector<std::filesystem::path> folders;  // where a board's monitor is looked for
+    // Keyboard-unit devices (APF): disk images, the tape, the serial files;
+    // empty for none. The tape and the serial output are created when
+    // missing, as the program does at start-up.
+    std::string disk0;
+    std::string disk1;
+    std::string tape;
+    std::string serial_input;
+    std::string serial_output;
+    std::string sound_wav;  // the speaker on the sound card, as an 11,025 Hz WAV file
 };
 
 // Parses the arguments that follow --headless. Holds an error text when they

@@ -12,7 +12,8 @@
 //         byte, most significant first.
 // The file is cached a block at a time (8,192 bytes for .APT, 512 for the
 // others); a block past the file's end reads as 0 (.APT, .APB) or 128 (.APW),
-// the mid level. Only the bytes that changed are written back: when the
+// the mid level, and recording there fills the file up to the recording
+// with that filler. Only the bytes that changed are written back: when the
 // tape leaves the block, when the motor goes off or the deck stops, when
 // another tape is chosen and in devices_flush.
 //
@@ -387,15 +388,28 @@ bool deck_write_back(Machine& m) noexcept {
     DeckState& d = m.devices.deck;
     if (!d.dirty) return true;
     d.dirty = false;
-    // Bytes between the file's end and the first change are written too, so
-    // the file never gets a gap of zeros in place of the filler.
+    // Bytes between the file's end and the first change are written too, as
+    // the filler the tape played there, so the file never gets a gap of
+    // zeros in place of the filler.
     const int32_t begin = d.dirty_begin < d.block_file_bytes ? d.dirty_begin : d.block_file_bytes;
     const int64_t offset = int64_t{d.block_number} * block_size(d.format) + begin;
-    if (device_file::write_at(d.file.c_str(), offset, d.block.data() + begin, static_cast<size_t>(d.dirty_end - begin),
-                              true)) {
+    const char* path = d.file.c_str();
+    bool ok = true;
+    const auto size = device_file::regular_size(path);
+    int64_t end = size ? *size : 0;
+    if (end < offset) {
+        std::array<uint8_t, tape_block_max> fill;
+        fill.fill(filler(d.format));
+        while (ok && end < offset) {
+            const int64_t n = offset - end < tape_block_max ? offset - end : tape_block_max;
+            ok = device_file::write_at(path, end, fill.data(), static_cast<size_t>(n), true);
+            end += n;
+        }
+    }
+    if (ok && device_file::write_at(path, offset, d.block.data() + begin, static_cast<size_t>(d.dirty_end - begin), true)) {
         return true;
     }
-    report_write_failure(m, "No se pudo grabar en la cinta %s: %s", d.file.empty() ? "(ninguna)" : d.file.c_str(),
+    report_write_failure(m, "No se pudo grabar en la cinta %s: %s", d.file.empty() ? "(ninguna)" : path,
                          std::strerror(errno));
     return false;
 }

@@ -40,8 +40,28 @@ void devices_run_start(Machine& m) noexcept { m.devices.sound.sent_since_change 
 void devices_advance(Machine& m, int cycles) noexcept {
     DeviceState& d = m.devices;
     if (d.disk.command != DiskCommand::none) detail::disk_advance(m, cycles);
-    if (d.deck.moving) detail::deck_advance(m, cycles);
-    if (d.sound.mode == sound_card) detail::sound_advance(m, cycles);
+    if (d.sound.mode != sound_card) {
+        if (d.deck.moving) detail::deck_advance(m, cycles);
+        return;
+    }
+    if (!d.deck.moving) {
+        detail::sound_advance(m, cycles);
+        return;
+    }
+    // The tape is heard: its level and the sampler go forward together, a
+    // few cycles at a time, as they would instruction by instruction.
+    while (cycles > 0) {
+        const int step = cycles < 4 ? cycles : 4;
+        detail::deck_advance(m, step);
+        detail::sound_advance(m, step);
+        cycles -= step;
+    }
+}
+
+void devices_sync(Machine& m) noexcept {
+    const int32_t elapsed = m.devices.sync_budget - m.cpu.cycles_left;
+    m.devices.sync_budget = m.cpu.cycles_left;
+    if (elapsed > 0 && m.devices.timed) devices_advance(m, elapsed);
 }
 
 std::optional<std::string> devices_take_write_error(Machine& m) {

@@ -11,8 +11,15 @@
 //
 // Bus wiring (machine/bus.cpp): page 64 serial, page 65 disk controller,
 // page 66 drive select, PIA2 register 2 the cassette lines, PIA1 register 3
-// bit 3 the speaker. The run loop hands every instruction's cycles to
-// devices_advance while DeviceState::timed is set.
+// bit 3 the speaker.
+//
+// Time: the devices run on the processor's cycles, instruction by
+// instruction, but catch up only when it matters: before the processor
+// touches one of their registers (the disk controller, PIA2 register 2, a
+// change of the speaker bit) and at the end of every slice (devices_sync).
+// What the processor and the window see is the same as if each
+// instruction's cycles were handed over as it finished, and the run loop's
+// instruction loop carries no device work at all.
 //
 // Files are never corrupted: every sector and tape block goes out through a
 // checked positioned write of exactly the bytes that changed; a tape block
@@ -21,6 +28,20 @@
 // that fails is dropped (the emulation never stops), counted and described
 // in DeviceState::errors; the window collects it with
 // devices_take_write_error and shows it in a message box.
+//
+// The window's part, in order:
+//   start-up     devices_attach (the files from the settings, or
+//                devices_default_files), sound_set_output and
+//                cassette_set_sound_input with its SDL devices (or none),
+//                then sound_set_mode with the "sonido" setting, keeping the
+//                mode it returns;
+//   keys         key_press(m, 240..243) for the cassette buttons;
+//   after slices cassette_counter_text, disk_drive_busy, the serial and
+//                cassette button states for the labels, and
+//                devices_take_write_error for a message box;
+//   file choice  disk_set_file, cassette_set_file, serial_set_input_file,
+//                serial_set_output_file;
+//   F12, power-off, closing   devices_flush.
 #pragma once
 
 #include <cstdint>
@@ -101,9 +122,18 @@ bool devices_flush(Machine& m);
 // sent since the last change starts at 0.
 void devices_run_start(Machine& m) noexcept;
 
-// The run loop calls this after every instruction while m.devices.timed is
-// set: disk command countdowns, the moving tape, the sound sampler.
+// Advances the devices by a number of processor cycles: disk command
+// countdowns, the moving tape, the sound sampler.
 void devices_advance(Machine& m, int cycles) noexcept;
+
+// Hands the devices the cycles the processor has run since they last caught
+// up, as told by the fall of the cycle budget. The run loop sets
+// m.devices.sync_budget = m.cpu.cycles_left when a slice starts and calls
+// this when its instructions are done; the bus calls it before a device
+// register is touched. Within an instruction the budget still holds the
+// cycles before it, so a register sees the devices as they were when the
+// instruction began, as with a hand-over after every instruction.
+void devices_sync(Machine& m) noexcept;
 
 // ---- write failures ----
 

@@ -134,6 +134,38 @@ uint8_t pia1_read(Machine& m, uint16_t address) {
     }
 }
 
+// Where the keyboard unit's devices meet the bus. The devices catch up with
+// the processor (devices_sync) before a register that depends on their
+// time is touched. These calls stay out of line and come last in their
+// handlers, so that the mapped read and write keep the plain memory path
+// free of the stack frame a call in their middle would need.
+[[gnu::noinline]] void speaker_changed(Machine& m, uint8_t level) {
+    devices_sync(m);  // the samples before the change keep the old level
+    m.apf.speaker_level = level;
+    speaker_set_level(m, level);
+}
+
+[[gnu::noinline]] uint8_t tape_latch_synced(Machine& m) {
+    devices_sync(m);  // the tape up to this instruction
+    return static_cast<uint8_t>((m.apf.tape_input & 0x80) | (m.apf.cassette_lines & 0x7F));
+}
+
+[[gnu::noinline]] void cassette_lines_written(Machine& m, uint8_t value) {
+    devices_sync(m);
+    m.apf.cassette_lines = value;
+    cassette_set_lines(m, value);
+}
+
+[[gnu::noinline]] uint8_t disk_page_read(Machine& m, uint16_t address) {
+    devices_sync(m);
+    return disk_read(m, address & 3);
+}
+
+[[gnu::noinline]] void disk_page_write(Machine& m, uint16_t address, uint8_t value) {
+    devices_sync(m);
+    disk_write(m, address & 3, value);
+}
+
 void pia1_write(Machine& m, uint16_t address, uint8_t value) {
     m.memory_image[page_base(address) + (address & 3)] = value;
     ApfIo& io = m.apf;
@@ -158,12 +190,9 @@ void pia1_write(Machine& m, uint16_t address, uint8_t value) {
             break;
         }
         case 3: {
-            const uint8_t level = (value & 0x08) ? 2 : 0;
-            if (level != io.speaker_level) {
-                io.speaker_level = level;
-                speaker_set_level(m, level);
-            }
             m.cpu.irq_request = value & 0x01;
+            const uint8_t level = (value & 0x08) ? 2 : 0;
+            if (level != io.speaker_level) speaker_changed(m, level);
             break;
         }
         default:
@@ -174,17 +203,23 @@ void pia1_write(Machine& m, uint16_t address, uint8_t value) {
 uint8_t pia2_read(Machine& m, uint16_t address) {
     switch (address & 3) {
         case 0: return m.key_matrix[m.apf.row_counter];
-        case 2: return static_cast<uint8_t>((m.apf.tape_input & 0x80) | (m.apf.cassette_lines & 0x7F));
+        case 2:
+            if (m.devices.timed) return tape_latch_synced(m);
+            return static_cast<uint8_t>((m.apf.tape_input & 0x80) | (m.apf.cassette_lines & 0x7F));
         default: return m.memory_image[page_base(address) + (address & 3)];
     }
 }
 
 void pia2_write(Machine& m, uint16_t address, uint8_t value) {
     m.memory_image[page_base(address) + (address & 3)] = value;
-    if ((address & 3) == 2) {
-        m.apf.row_counter = value & 0x07;
+    if ((address & 3) != 2) return;
+    m.apf.row_counter = value & 0x07;
+    // Scanning the keyboard rewrites the row bits only: the deck hears of
+    // the register when its own lines change or while it keeps time.
+    if (((value ^ m.apf.cassette_lines) & 0x70) || m.devices.timed) {
+        cassette_lines_written(m, value);
+    } else {
         m.apf.cassette_lines = value;
-        cassette_set_lines(m, value);
     }
 }
 
@@ -278,7 +313,7 @@ uint8_t mem_read(Machine& m, uint16_t address) noexcept {
         case page_screen_lower: return m.memory_image[address & 0x03FF];
         case page_pia1: return pia1_read(m, address);
         case page_pia2: return pia2_read(m, address);
-        case page_disk: return disk_read(m, address & 3);
+        case page_disk: return disk_page_read(m, address);
         case page_drive_select: return 0xFF;
         case page_serial: return serial_read(m, address & 3);
         case page_vendel_io: return vendel_read(m, address);
@@ -312,7 +347,7 @@ void mem_write(Machine& m, uint16_t address, uint8_t value) noexcept {
         }
         case page_pia1: pia1_write(m, address, value); break;
         case page_pia2: pia2_write(m, address, value); break;
-        case page_disk: disk_write(m, address & 3, value); break;
+        case page_disk: disk_page_write(m, address, value); break;
         case page_drive_select: drive_select_write(m, value); break;
         case page_serial: serial_write(m, address & 3, value); break;
         case page_vendel_io: vendel_write(m, address, value); break;

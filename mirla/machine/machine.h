@@ -235,9 +235,12 @@ struct DeviceState {
     SerialState serial;
     SoundState sound;
     DeviceErrors errors;
-    // Something needs each instruction's cycles: a disk command, the moving
-    // tape, or the sound card's sampler. The run loop looks only at this.
+    // Something needs the processor's cycles: a disk command, the moving
+    // tape, or the sound card's sampler.
     bool timed = false;
+    // The cycle budget when the devices last caught up with the processor
+    // (devices_sync).
+    int32_t sync_budget = 0;
 };
 
 // ---- display ----

@@ -70,13 +70,12 @@ void run_start(Machine& m, double now_ms) {
 bool run_slice(Machine& m, double now_ms) noexcept {
     RunState& r = m.run;
     CpuState& c = m.cpu;
-    while (c.cycles_left > 0) {
-        const int cycles = cpu_step(m);
-        c.cycles_left -= cycles;
-        // Disk commands, the moving tape and the sound card's sampler count
-        // the cycles of every instruction; idle devices cost one test.
-        if (m.devices.timed) devices_advance(m, cycles);
-    }
+    // The devices catch up with the processor when it touches them and
+    // when the slice's instructions are done, so the loop itself carries no
+    // device work (devices/devices.h).
+    m.devices.sync_budget = c.cycles_left;
+    while (c.cycles_left > 0) c.cycles_left -= cpu_step(m);
+    devices_sync(m);
     c.cycles_left += r.cycles_per_slice;
     ++r.slices;
 

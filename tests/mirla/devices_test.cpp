@@ -2,11 +2,17 @@
 // controller driven by small 6800 programs that poll its inverted status,
 // the cassette recording and playing each format, the serial files, and the
 // sound card's buffers.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "app/headless.h"
 #include "common/file_util.h"
 #include "devices/devices.h"
 #include "machine/bus.h"
@@ -601,6 +607,44 @@ TEST(MirlaCassette, SoundCardInputFeedsTheTapeSignal) {
     EXPECT_EQ(input.stops, 2);
 }
 
+// Names that hold no regular file (a folder, a FIFO with no writer) are
+// neither read nor written, and nothing waits on them: a disk sector is not
+// found, a tape plays its filler and its recording is reported as failed.
+TEST(MirlaDevices, FilesThatAreNoRegularFiles) {
+    test_support::ScratchFolder dir;
+    std::filesystem::create_directory(dir.file("folder.apd"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.apb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.apd").c_str(), 0600), 0);
+    for (const char* image : {"folder.apd", "pipe.apd"}) {
+        SCOPED_TRACE(image);
+        auto m = apf();
+        disk_set_file(*m, 0, dir.file(image));
+        poke_transfer(*m, 0x73, 0, 1, false);
+        ASSERT_TRUE(run_program(*m));
+        EXPECT_EQ(m->memory_image[0xA0F0], 0xEF);
+        poke_transfer(*m, 0x53, 0, 1, true);
+        ASSERT_TRUE(run_program(*m));
+        EXPECT_EQ(m->memory_image[0xA0F0], 0xDF);
+        EXPECT_TRUE(devices_take_write_error(*m));
+    }
+
+    auto m = apf();
+    cassette_set_file(*m, dir.file("pipe.apb"), true);
+    key_press(*m, 240);
+    set_lines(*m, true, true, false);
+    bool high = false;
+    for (int n = 0; n < 64; ++n) {
+        tick(*m, 82);
+        high |= tape_in(*m);
+    }
+    EXPECT_FALSE(high) << "the filler: all bits 0";
+    set_lines(*m, true, false, true);
+    tick(*m, sample_cycle(8));
+    set_lines(*m, false, false, true);
+    EXPECT_TRUE(devices_take_write_error(*m));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.apb")));
+}
+
 // ---- serial port ----
 
 TEST(MirlaSerial, InputIsReadInOrderThenReadsFF) {
@@ -798,6 +842,70 @@ TEST(MirlaDevices, DefaultFilesAndAttach) {
     EXPECT_FALSE(serial_input_available(*m));
     EXPECT_TRUE(serial_output_available(*m));
     EXPECT_EQ(cassette_format(*m), TapeFormat::apt);
+}
+
+// An S1 record of bytes at an address, its checksum made.
+std::string s1_line(uint16_t address, const std::vector<uint8_t>& bytes) {
+    char part[8];
+    std::string line = "S1";
+    unsigned sum = static_cast<unsigned>(bytes.size() + 3) + (address >> 8) + (address & 0xFF);
+    std::snprintf(part, sizeof part, "%02X%04X", static_cast<unsigned>(bytes.size() + 3), address);
+    line += part;
+    for (uint8_t b : bytes) {
+        std::snprintf(part, sizeof part, "%02X", b);
+        line += part;
+        sum += b;
+    }
+    std::snprintf(part, sizeof part, "%02X\n", ~sum & 0xFF);
+    return line + part;
+}
+
+// The batch runner with the keyboard unit's files: a program (reset vector
+// at A000) sounds the speaker and copies the serial input to the output.
+TEST(MirlaHeadlessDevices, FilesGivenOnTheCommandLine) {
+    test_support::ScratchFolder dir;
+    write_bytes(dir.file("in.inp"), {'h', 'e', 'l', 'l', 'o'});
+    const std::string s19 = s1_line(0xA000, {0x86, 0x08,        // ldaa #8
+                                             0xB7, 0x20, 0x03,  // staa $2003 (speaker on)
+                                             0xB6, 0x64, 0x00,  // loop: ldaa $6400
+                                             0x85, 0x01,        // bita #1
+                                             0x27, 0x08,        // beq done
+                                             0xB6, 0x64, 0x01,  // ldaa $6401
+                                             0xB7, 0x64, 0x01,  // staa $6401
+                                             0x20, 0xF1,        // bra loop
+                                             0x20, 0xFE}) +     // done: bra *
+                            s1_line(0xFFFE, {0xA0, 0x00}) + "S9030000FC\n";
+    std::ofstream(dir.file("echo.s19")) << s19;
+
+    const auto parsed = headless_parse({"APF", "--frames", "30", "--s19", dir.file("echo.s19"), "--serial-in",
+                                        dir.file("in.inp"), "--serial-out", dir.file("out.out"), "--tape",
+                                        dir.file("t.apw"), "--disk0", dir.file("d.apd"), "--sound-wav",
+                                        dir.file("s.wav")});
+    ASSERT_TRUE(std::holds_alternative<HeadlessOptions>(parsed));
+    std::ostringstream out, err;
+    ASSERT_EQ(headless_run(std::get<HeadlessOptions>(parsed), out, err), 0) << err.str();
+    EXPECT_EQ(read_bytes(dir.file("out.out")), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("t.apw")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("d.apd")));
+    // 30 frames hold five buffers of samples: the one with the change and two
+    // more are sent.
+    const auto wav = read_bytes(dir.file("s.wav"));
+    ASSERT_EQ(wav.size(), 46u + 3 * 1100);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav.back(), 192);
+
+    EXPECT_TRUE(std::holds_alternative<std::string>(headless_parse({"APF", "--sound-wav", "s.raw"})));
+    EXPECT_TRUE(std::holds_alternative<std::string>(headless_parse({"APF", "--tape"})));
+
+    // A serial output that fails is told and fails the run.
+    if (std::filesystem::exists("/dev/full")) {
+        auto o = std::get<HeadlessOptions>(parsed);
+        o.serial_output = "/dev/full";
+        o.sound_wav.clear();
+        std::ostringstream out2, err2;
+        EXPECT_EQ(headless_run(o, out2, err2), 1);
+        EXPECT_NE(err2.str().find("/dev/full"), std::string::npos) << err2.str();
+    }
 }
 
 }  // namespace
