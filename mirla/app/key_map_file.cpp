@@ -28,7 +28,7 @@ constexpr std::string_view header_lines[] = {
 };
 
 // The legends of the cassette buttons, which have no place in the matrix.
-constexpr std::string_view special_legends[] = {"play", "card", "rew", "ff"};
+constexpr std::string_view special_legends[] = {"Play", "Aud", "<<", ">>"};
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -62,14 +62,14 @@ std::optional<int> field_number(std::string_view field) {
     return value;
 }
 
-std::string_view legend_of(MachineKind kind, int key) {
+}  // namespace
+
+std::string_view key_legend(MachineKind kind, int key) {
     if (key >= 240 && key < 244) return special_legends[key - 240];
     for (const KeyLegend& k : key_legends(kind))
         if (k.key == key) return k.legend;
     return {};
 }
-
-}  // namespace
 
 void key_map_read_text(std::string_view text, KeyMap& map) {
     while (!text.empty()) {
@@ -107,7 +107,7 @@ std::string key_map_export_text(MachineKind kind, const KeyMap& map) {
             std::snprintf(numbers, sizeof numbers, "%3d%5d ", host, key);
             text += numbers;
             text += '"';
-            text += legend_of(kind, key);
+            text += key_legend(kind, key);
             text += "\"\n";
         }
     }

@@ -35,6 +35,11 @@ bool key_map_read_file(const std::filesystem::path& file, KeyMap& map);
 // legend in double quotes.
 std::string key_map_export_text(MachineKind kind, const KeyMap& map);
 
+// The legend of an emulated key as the exported file and the on-screen keys
+// show it: the matrix key's, or for the cassette buttons 240-243 "Play",
+// "Aud" (sound-card input), "<<" and ">>"; empty for a number without a key.
+std::string_view key_legend(MachineKind kind, int key);
+
 // The file of a machine: base name + ".kys".
 std::string key_map_file_name(MachineKind kind);
 

@@ -386,9 +386,11 @@ void MainWindow::buildKeys(QWidget* parent) {
         add(k.key, QString::fromUtf8(k.legend.data(), static_cast<int>(k.legend.size())));
     if (m.kind == MachineKind::apf) {
         // The cassette deck's buttons.
-        const char* transport[4] = {"Play", "Audio", "<<", ">>"};
         n = (n + columns - 1) / columns * columns;
-        for (int i = 0; i < 4; ++i) add(static_cast<uint8_t>(240 + i), transport[i]);
+        for (int key = 240; key < 244; ++key) {
+            const std::string_view legend = key_legend(m.kind, key);
+            add(static_cast<uint8_t>(key), QString::fromUtf8(legend.data(), static_cast<int>(legend.size())));
+        }
     }
     m_shownMatrix.fill(0xFF);
 }

@@ -77,8 +77,10 @@ TEST(KeyMapFile, ExportHasTheHeaderAndAlignedLinesInKeyOrder) {
     map[0x58] = 0;    // X
     map[0x5A] = 1;    // Z
     map[0x20] = 80;   // sp
-    map[0x0D] = 82;   // re, before 0x20? no: lines go by key number
+    map[0x0D] = 82;   // re: lines go by key number, then by code
     map[0x09] = 82;   // two codes for one key: ascending codes
+    map[0x6A] = 240;  // the cassette's play button
+    map[0x7A] = 241;  // its sound-card input
     const std::string text = key_map_export_text(MachineKind::apf, map);
     const std::string expected =
         "Cada línea debe tener al menos dos números.\n"
@@ -93,7 +95,9 @@ TEST(KeyMapFile, ExportHasTheHeaderAndAlignedLinesInKeyOrder) {
         " 90    1 \"Z\"\n"
         " 32   80 \"sp\"\n"
         "  9   82 \"re\"\n"
-        " 13   82 \"re\"\n";
+        " 13   82 \"re\"\n"
+        "106  240 \"Play\"\n"
+        "122  241 \"Aud\"\n";
     EXPECT_EQ(text, expected);
 }
 
