@@ -108,14 +108,31 @@ public:
     void fitTo(int width, int height) { setFixedSize(2 * width, 2 * height); }
     const QImage& shown() const { return m_shown; }
 
+    // Shows the image if it differs from what is shown. The boards mark
+    // their image changed at every LED refresh, though a steady display
+    // draws the same pixels again: those frames cost no repaint.
     void present() {
         const int s = m_scale;
         const int w = m_image.width();
         const int h = m_image.height();
+        const QList<QRgb> table = m_image.colorTable();
+        bool same = m_shown.width() == w * s && m_shown.height() == h * s && table == m_shownTable;
+        if (m_shownIndices.size() != static_cast<size_t>(w) * h) {
+            m_shownIndices.assign(static_cast<size_t>(w) * h, 0);
+            same = false;
+        }
+        for (int y = 0; y < h; ++y) {
+            uint8_t* kept = m_shownIndices.data() + static_cast<size_t>(y) * w;
+            if (std::memcmp(kept, m_image.constScanLine(y), static_cast<size_t>(w)) != 0) {
+                std::memcpy(kept, m_image.constScanLine(y), static_cast<size_t>(w));
+                same = false;
+            }
+        }
+        if (same) return;
+        m_shownTable = table;
         if (m_shown.width() != w * s || m_shown.height() != h * s) {
             m_shown = QImage(w * s, h * s, QImage::Format_RGB32);
         }
-        const QList<QRgb> table = m_image.colorTable();
         for (int y = 0; y < h; ++y) {
             const uchar* in = m_image.constScanLine(y);
             auto* out = reinterpret_cast<QRgb*>(m_shown.scanLine(y * s));
@@ -141,6 +158,8 @@ protected:
 private:
     const QImage& m_image;
     QImage m_shown;
+    std::vector<uint8_t> m_shownIndices;  // the palette indices m_shown was made from
+    QList<QRgb> m_shownTable;
     int m_scale = 2;
 };
 
