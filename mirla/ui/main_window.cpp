@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@ namespace mirla::ui {
 namespace {
 
 constexpr int vk_f12 = 0x7B;
+constexpr int min_sleep_ms = 2;
 // A broken S19 file can hold thousands of bad lines: the boxes stop after
 // this many, the last one saying how many more there were.
 constexpr int checksum_boxes_max = 10;
@@ -594,8 +596,12 @@ void MainWindow::runDue() {
         if (!m_running) return;
     }
     // Sleep until the next slice is owed: a whole number of milliseconds
-    // rounded up, so it is due when the timer fires.
-    m_timer.start(static_cast<int>(std::ceil(wait)));
+    // rounded up, so it is due when the timer fires, and at least
+    // min_sleep_ms. Slices of 0.76 ms would otherwise wake the program a
+    // thousand times a second; waking every 2 ms runs two or three owed
+    // slices at once, which the pacing accounts for, at a jitter below
+    // anything the 60 Hz picture or the buffered sound can show.
+    m_timer.start(std::max(min_sleep_ms, static_cast<int>(std::ceil(wait))));
 }
 
 void MainWindow::resumeAfterHold() {
