@@ -4,8 +4,8 @@
 //
 // The run loop runs one time slice after another as real time makes them
 // due: a precise single-shot timer sleeps until the next slice is owed
-// (run_pace), runs every slice owed by then and goes back to sleep, so the
-// program never spins while it waits. Window events are handled between
+// (run_pace; at least 2 ms), runs every slice owed by then and goes back to
+// sleep, so the program never spins while it waits. Window events are handled between
 // these batches, so key presses and menu commands change the machine only
 // between slices. The pop-up menu and modal dialogs hold the run loop while
 // they are open, and the speed measurement restarts after them.
