@@ -87,6 +87,25 @@ public:
     virtual int read(uint8_t* samples, int max) = 0;
 };
 
+// The message boxes of the sound devices (text, then caption), shown by the
+// window when opening or running its output or input fails; the device is
+// then not used.
+struct SoundDeviceMessage {
+    std::string_view text;
+    std::string_view caption;
+};
+inline constexpr SoundDeviceMessage sound_play_format_message{"Error", "Play format not supported"};
+inline constexpr SoundDeviceMessage sound_play_open_message{"Error", "Problem creating play handle"};
+inline constexpr SoundDeviceMessage sound_record_format_message{"Error", "Record format not supported"};
+inline constexpr SoundDeviceMessage sound_record_open_message{"Error", "Problem creating record handle"};
+inline constexpr SoundDeviceMessage sound_out_prepare_message{"Out Prepare error", "error"};
+inline constexpr SoundDeviceMessage sound_wave_out_message{"Wave out error", "error"};
+inline constexpr SoundDeviceMessage sound_out_unprepare_message{"Out Un Prepare error", "error"};
+inline constexpr SoundDeviceMessage sound_in_prepare_message{"In Prepare error", "error"};
+inline constexpr SoundDeviceMessage sound_add_buffer_message{"Add buffer error", "error"};
+inline constexpr SoundDeviceMessage sound_start_message{"Start error", "error"};
+inline constexpr SoundDeviceMessage sound_in_unprepare_message{"In Un Prepare error", "error"};
+
 // ---- start-up ----
 
 // The device files of a machine, by default in the program folder:
