@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <SDL.h>
 #include <csignal>
@@ -68,10 +69,20 @@ int run_window(int argc, char** argv) {
 
     // "Windows" sound is offered when an output device opens; the tape's
     // sound-card input when a capture device does.
+    // A device that will not open is said once, in the devices' own words,
+    // and then not used.
     SdlSoundOutput output;
     SdlSoundInput input;
     const bool has_output = output.open();
-    input.open();
+    const bool has_input = input.open();
+    auto say = [](const SoundDeviceMessage& message, const std::string& reason) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(message.caption.data(), static_cast<int>(message.caption.size())),
+                        QString::fromUtf8(message.text.data(), static_cast<int>(message.text.size())), QMessageBox::Ok);
+        box.setDetailedText(QString::fromStdString(reason));
+        box.exec();
+    };
+    if (!has_output) say(sound_play_open_message, output.error());
+    if (!has_input) say(sound_record_open_message, input.error());
 
     auto machine = make_machine();
     machine_prepare(*machine, kind);
