@@ -1,22 +1,25 @@
-// mirla's entry point. The window comes with the application's own work;
-// until then mirla runs headless only.
+// mirla's entry point: the window, or with --headless the runner without one.
+//
+// The first argument chooses the machine ("Vendel1", "QLumen1", "QLumen2";
+// anything else the APF Imagination Machine).
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/headless.h"
+#include "ui/window_app.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: mirla --headless MACHINE [options]\n" << mirla::headless_usage();
+        std::cout << "usage: mirla [MACHINE]\n"
+                     "       mirla --headless MACHINE [options]\n"
+                     "MACHINE is Vendel1, QLumen1, QLumen2 or anything else for the APF.\n"
+                  << mirla::headless_usage();
         return 0;
     }
-    if (args.empty() || args[0] != "--headless") {
-        std::cerr << "mirla: this build has no window; run mirla --headless MACHINE (see --help)\n";
-        return 2;
-    }
+    if (args.empty() || args[0] != "--headless") return mirla::ui::run_window(argc, argv);
     auto parsed = mirla::headless_parse(std::vector<std::string>(args.begin() + 1, args.end()));
     if (auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "mirla: " << *error << "\n" << mirla::headless_usage();

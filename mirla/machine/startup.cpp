@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "display/display.h"
+#include "firmware/basic_image.h"
 #include "firmware/system_rom_image.h"
 #include "machine/bus.h"
 #include "machine/run.h"
@@ -63,6 +65,14 @@ void machine_load_builtin_roms(Machine& m) {
     static_assert(trivo::firmware::system_rom_image.size() == 2048);
     for (uint32_t base : {0x4000u, 0x4800u, 0x5000u, 0x5800u, 0xE000u, 0xE800u, 0xF000u, 0xF800u}) {
         std::copy(rom.begin(), rom.end(), m.memory_image.begin() + base);
+    }
+    // Our BASIC is assembled as one image over 6800-9FFF; the keyboard unit
+    // maps its two ROM windows, 6800-77FF and 8000-9FFF, and the space
+    // between them (7800-7FFF) is RAM that the BASIC image must not fill.
+    const auto& basic = trivo::firmware::basic_image;
+    static_assert(trivo::firmware::basic_image.size() == 0xA000 - 0x6800);
+    for (const auto& [from, to] : {std::pair{0x6800u, 0x7800u}, std::pair{0x8000u, 0xA000u}}) {
+        std::copy(basic.begin() + (from - 0x6800), basic.begin() + (to - 0x6800), m.memory_image.begin() + from);
     }
 }
 

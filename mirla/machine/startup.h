@@ -34,9 +34,9 @@ std::string_view board_program_name(MachineKind kind);
 // blank window image, memory filled with FF, no key down.
 void machine_prepare(Machine& m, MachineKind kind);
 
-// APF: the built-in ROM images (the system ROM eight times over, at 4000,
-// 4800, ... 5800 and E000, ... F800; the BASIC areas stay FF until our BASIC
-// exists).
+// APF: the built-in ROM images: the system ROM eight times over, at 4000,
+// 4800, ... 5800 and E000, ... F800, and our BASIC at 6800-77FF and
+// 8000-9FFF.
 void machine_load_builtin_roms(Machine& m);
 
 struct ProgramLoad {

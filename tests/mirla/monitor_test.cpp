@@ -242,7 +242,7 @@ TEST(MirlaHeadless, MissingMonitorAndBadOptionsFail) {
     EXPECT_EQ(parsed.keys[1].frame, 3);
 }
 
-TEST(MirlaHeadless, ApfBootsOurSystemRom) {
+TEST(MirlaHeadless, ApfBootsOurBasic) {
     test_support::ScratchFolder folder;
     HeadlessOptions o;
     o.machine = "APF";
@@ -253,12 +253,9 @@ TEST(MirlaHeadless, ApfBootsOurSystemRom) {
     ASSERT_EQ(run(o, errors), 0) << errors;
     const auto memory = common::read_file(o.memory_dump, 65536);
     ASSERT_TRUE(memory);
-    // The check screen's title in inverse video on row 0, and the tick
-    // counter of the frame interrupt counting about one a frame.
-    EXPECT_EQ((*memory)[0x0201], 0x13) << "'S' of SYSTEM (inverse video: the glyph code)";
-    const int ticks = (*memory)[0x0180] << 8 | (*memory)[0x0181];
-    EXPECT_GE(ticks, 110);
-    EXPECT_LE(ticks, 120);
+    // The system ROM finds the BASIC cartridge at 8000 and starts it: its
+    // banner on row 0.
+    EXPECT_EQ(std::string(memory->begin() + 0x0200, memory->begin() + 0x0205), "BASIC");
     const Picture pic = read_png(o.screenshot);
     EXPECT_EQ(pic.width, 256);
     EXPECT_EQ(pic.height, 192);
