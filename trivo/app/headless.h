@@ -41,6 +41,9 @@ struct HeadlessOptions {
     int64_t steps = 0;
     int64_t history = 20;
     bool debug_report = false;  // any of the four was given
+    // Machine states: one loaded once start-up is done, one saved at the end.
+    std::string load_state;
+    std::string save_state;
 };
 
 // Exit status of a run that ended on a debugger stop (a breakpoint, the

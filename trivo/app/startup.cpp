@@ -5,6 +5,8 @@
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/reset.h"
+#include "machine/rewind.h"
+#include "machine/states_extras.h"
 #include "machine/rom_images.h"
 #include "machine/scheduler.h"
 #include "video/video.h"
@@ -15,6 +17,7 @@ void machine_startup(Machine& m, const BuiltinImages& images, const StartupOptio
     m.config_path = options.config_path.empty() ? config_locate(options.startup_directory)
                                                 : options.config_path;
     config_read_all(m.config_path, m.settings);
+    config_read_states_extras(m.config_path, m.states_extras);
     load_rom_images(m, images);
     keyboard_rebuild_tables(m);
     timing_recompute(m);
@@ -23,6 +26,8 @@ void machine_startup(Machine& m, const BuiltinImages& images, const StartupOptio
     video_build_tables(m);
     sound_initialise(m);
     machine_reset(m, ResetKind::hard);
+    // The rewind history, when the user keeps it on, starts with the machine.
+    if (m.states_extras.rewindhistory) rewind_enable(m, true);
 }
 
 }  // namespace trivo
