@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/automation.h"
+#include "host/sound.h"
 #include "machine/rewind.h"
 #include "machine/state.h"
 #include "running_machine.h"
@@ -135,6 +136,32 @@ TEST(Rewind, HistoryEndsAtAChangeOfMemoryConfiguration) {
     while (rewind_step(t.m)) ++steps;
     EXPECT_EQ(steps, 2);  // 15 frames back to the first state since the reset, no further
     EXPECT_EQ(state_config_of(t.m).enhanced, 1);
+}
+
+// Rewinding and fast-forward mute the speaker: while muted the device is
+// stopped and nothing reaches it, clicks included; afterwards it plays again.
+TEST(MutedSound, WritesNothingWhileMutedAndPlaysAfterwards) {
+    test::RunningMachine t;
+    test::FakeSink sink;
+    t.m.sound.sink = &sink;
+    sound_initialise(t.m);
+    t.frames(3);
+    ASSERT_TRUE(sink.playing);
+
+    t.m.sound.muted = true;
+    sink.writes = 0;
+    for (int i = 0; i < 10; ++i) {
+        sound_record_edge(t.m, i & 1, t.m.machine_clock);
+        t.frames(1);
+    }
+    EXPECT_FALSE(sink.playing);
+    EXPECT_EQ(sink.writes, 0);
+
+    t.m.sound.muted = false;
+    t.frames(2);
+    EXPECT_TRUE(sink.playing);
+    EXPECT_GT(sink.writes, 0);
+    t.m.sound.sink = nullptr;
 }
 
 }  // namespace
