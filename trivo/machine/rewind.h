@@ -33,8 +33,11 @@ struct MachineState;
 // A state every 6 frames: a tenth of a second at 60 frames per second.
 inline constexpr int rewind_interval_frames = 6;
 // The differences of the whole history must fit in this; the oldest are
-// dropped to make room.
-inline constexpr size_t rewind_budget_bytes = size_t{8} << 20;
+// dropped to make room. A difference is at most a whole state (about 84K,
+// when every byte of memory and the longest mode log changed), so 10 MiB
+// keeps at least 124 states, over 12 seconds at 60 frames a second, whatever
+// the program does; real programs change far less (bench/rewind_bench.cpp).
+inline constexpr size_t rewind_budget_bytes = size_t{10} << 20;
 
 struct RewindHistory {
     bool on = false;
