@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct RoundTripCase {
     CartType cartridge;
     const char* typed;  // a program typed and started before the state is saved
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class StateRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
