@@ -50,6 +50,10 @@ TEST_F(StatesWindowTest, F5AndF7SaveAndLoadThroughTheDialogsAndABadFileIsRefused
     next_frame();
     const std::string path = scratch.file("game.sta");
 
+    // The dialogs propose the last state file; Qt's own dialog selects that
+    // proposal once it has read the folder, which may come after the
+    // test's selection, so the test lets each dialog propose its answer.
+    machine->states_extras.statefile = path;
     machine->memory_image[marker] = 0x11;
     bool asked = false;
     answer_file_dialog(path, &asked);
@@ -72,6 +76,7 @@ TEST_F(StatesWindowTest, F5AndF7SaveAndLoadThroughTheDialogsAndABadFileIsRefused
     const std::string junk = scratch.file("junk.sta");
     std::ofstream(junk) << "not a machine state";
     machine->memory_image[marker] = 0x33;
+    machine->states_extras.statefile = junk;
     QString caption, text;
     answer_next_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -151,6 +156,14 @@ TEST_F(StatesWindowTest, HoldingF6RewindsOnlyWhileTheHistoryIsOn) {
     item->trigger();
     EXPECT_FALSE(machine->rewind.on);
     EXPECT_EQ(machine->rewind.ring.capacity(), 0u);
+}
+
+TEST_F(StatesWindowTest, AHistoryLeftOnStartsWithTheMachineAndIsChecked) {
+    std::ofstream(scratch.file("foo.ini")) << "[EXTRAS]\nrewindhistory=1\n";
+    start_window();
+    EXPECT_TRUE(machine->rewind.on);
+    EXPECT_TRUE(window->action(command_rewind_history)->isChecked());
+    ASSERT_TRUE(wait_for([&] { return rewind_history_frames(*machine) >= 12; }));
 }
 
 }  // namespace

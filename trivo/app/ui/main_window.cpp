@@ -120,7 +120,6 @@ void MainWindow::buildMenus() {
     }
     m_actions[command_wav_logger]->setCheckable(true);
     m_actions[command_rewind_history]->setCheckable(true);
-    m_actions[command_rewind_history]->setChecked(m_machine.rewind.on);
 }
 
 QAction* MainWindow::action(int command) const {
@@ -135,6 +134,9 @@ void MainWindow::showAndFit() {
     // The logger needs the BASIC ROM traps; without them its item is off and grey.
     if (!m_machine.rom_hacks_armed) m_machine.wav_logger_on = false;
     setMenuState(command_wav_logger, m_machine.wav_logger_on, m_machine.rom_hacks_armed);
+    // The rewind history the user left on started with the machine, after
+    // the menu was built.
+    setMenuState(command_rewind_history, m_machine.rewind.on, true);
     activateWindow();
     raise();
 }
