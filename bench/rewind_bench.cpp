@@ -2,8 +2,9 @@
 // and on, the bytes it keeps per second of history, and one step back.
 //
 // Two machines: our BASIC counting on its screen (a program that changes a
-// few bytes a frame), and the same with its whole text screen and tile map
-// rewritten before every frame, as a game that redraws everything does.
+// few bytes a frame), and the same with its whole text screen rewritten
+// before every frame, as a game that redraws everything does. (The tile
+// map is left alone: BASIC keeps its variables there.)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,16 +37,16 @@ std::unique_ptr<Machine> counting_basic() {
     video_build_tables(m);
     keyboard_rebuild_tables(m);
     machine_reset(m, ResetKind::hard);
-    const char* program = "10 A=A+1\n20 PRINT A\n30 GOTO 10\nRUN\n";
+    // Counting in a loop that starts over, so the count never overflows.
+    const char* program = "10 FOR A=1 TO 9999\n20 PRINT A\n30 NEXT A\n40 GOTO 10\nRUN\n";
     quicktype_start(m, std::vector<uint8_t>(program, program + std::strlen(program)));
     for (int i = 0; i < 3000 && m.quicktype.active; ++i) frame_tick(m);
     for (int i = 0; i < 60; ++i) frame_tick(m);
     return machine;
 }
 
-// Rewrites the text screen and the tile map, as a game drawing every frame.
+// Rewrites the text screen, as a game drawing every frame.
 void redraw_screen(Machine& m, std::mt19937& random) {
-    for (int a = 0x0000; a < 0x0180; ++a) m.memory_image[a] = static_cast<uint8_t>(random());
     for (int a = 0x0200; a < 0x0400; ++a) m.memory_image[a] = static_cast<uint8_t>(random());
 }
 
