@@ -75,8 +75,10 @@ TEST_F(WindowTest, EveryMenuItemHasItsTextAndIdAndDispatchesItsCommand) {
         // one and, chosen again, closes it.
         const bool modeless =
             item.command == command_script_window || item.command == command_keyboard_window;
+        // The rewind history's check item opens nothing at all.
+        const bool opens_nothing = item.command == command_rewind_history;
         // The debugger windows opened by earlier items stay open.
-        if (!modeless) answer_next_modal([](QWidget* modal) { modal->close(); });
+        if (!modeless && !opens_nothing) answer_next_modal([](QWidget* modal) { modal->close(); });
         const int tool_windows = window->toolWindowCount();
         spy.clear();
         action->trigger();
@@ -86,6 +88,11 @@ TEST_F(WindowTest, EveryMenuItemHasItsTextAndIdAndDispatchesItsCommand) {
             EXPECT_EQ(window->toolWindowCount(), tool_windows + 1);
             action->trigger();
             EXPECT_TRUE(wait_for([&] { return window->toolWindowCount() == tool_windows; }));
+        }
+        if (opens_nothing) {
+            EXPECT_TRUE(action->isChecked());
+            action->trigger();  // and off again
+            EXPECT_FALSE(action->isChecked());
         }
         if (item.command == command_full_screen && window->display().full_screen) {
             window->runCommand(command_full_screen);

@@ -22,6 +22,7 @@
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/scheduler.h"
+#include "machine/state.h"
 #include "video/video.h"
 
 namespace trivo {
@@ -213,6 +214,9 @@ const char* headless_usage() {
            "    --dump-every N      the same after every N-th frame\n"
            "    --dump-dir DIR      folder for the dumps (created when missing; default: the\n"
            "                        current folder), one file per frame: ram_000120.bin\n"
+           "    --load-state FILE   load a machine state (saved by Save State or --save-state)\n"
+           "                        before the first frame\n"
+           "    --save-state FILE   save the machine's state after the last frame\n"
            "  With --lst, --break, --steps or --history, or when the processor stops, the run\n"
            "  ends by printing why it stopped, the registers and the last instructions run.\n"
            "  Exit status: 0 success, 1 a run that failed (a ROM, cartridge, S19 or character\n"
@@ -293,6 +297,10 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
                 return "--history needs a whole number from 0 to 24000";
             }
             o.debug_report = true;
+        } else if (a == "--load-state") {
+            if (!value(o.load_state) || o.load_state.empty()) return "--load-state needs a file name";
+        } else if (a == "--save-state") {
+            if (!value(o.save_state) || o.save_state.empty()) return "--save-state needs a file name";
         } else if (a == "--speed") {
             o.print_speed = true;
         } else {
@@ -365,6 +373,13 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         // used speaks up during start-up; the messages above say which. A
         // batch user must not take the run for a good one.
         err << "trivo: the configured ROM images did not all load\n";
+        return 1;
+    }
+
+    // A state replaces the machine the start-up made; a refusal says why on
+    // stderr and ends the run.
+    if (!options.load_state.empty() && !state_load_file(m, options.load_state)) {
+        err << "trivo: cannot load machine state " << options.load_state << '\n';
         return 1;
     }
 
@@ -503,6 +518,11 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
     if (stopped || options.debug_report) {
         debugger_take_snapshot(m);
         print_debug_report(m, options, out);
+    }
+
+    if (!options.save_state.empty() && !state_save_file(m, options.save_state)) {
+        err << "trivo: cannot write machine state " << options.save_state << '\n';
+        status = 1;
     }
 
     if (!options.screenshot.empty()) {

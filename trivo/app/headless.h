@@ -46,6 +46,9 @@ struct HeadlessOptions {
     // Development loop: programs to load, a stop at the reset vector, RAM
     // dumps at chosen frames.
     DevOptions dev;
+    // Machine states: one loaded once start-up is done, one saved at the end.
+    std::string load_state;
+    std::string save_state;
 };
 
 // Exit status of a run that ended on a debugger stop (a breakpoint, the

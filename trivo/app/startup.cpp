@@ -5,6 +5,8 @@
 #include "machine/config.h"
 #include "machine/machine.h"
 #include "machine/reset.h"
+#include "machine/rewind.h"
+#include "machine/states_extras.h"
 #include "machine/rom_images.h"
 #include "machine/scheduler.h"
 #include "video/video.h"
@@ -16,6 +18,7 @@ void machine_startup(Machine& m, const BuiltinImages& images, const StartupOptio
                                                 : options.config_path;
     config_read_all(m.config_path, m.settings);
     if (options.after_config) options.after_config(m);
+    config_read_states_extras(m.config_path, m.states_extras);
     load_rom_images(m, images);
     keyboard_rebuild_tables(m);
     timing_recompute(m);
@@ -24,6 +27,8 @@ void machine_startup(Machine& m, const BuiltinImages& images, const StartupOptio
     video_build_tables(m);
     sound_initialise(m);
     machine_reset(m, ResetKind::hard);
+    // The rewind history, when the user keeps it on, starts with the machine.
+    if (m.states_extras.rewindhistory) rewind_enable(m, true);
 }
 
 }  // namespace trivo

@@ -122,6 +122,12 @@ void sound_frame_start(Machine& m, uint32_t frame_start_clock) {
     s.frame_start_time = frame_start_clock;
     s.cycles_per_frame = int64_t{m.timing.active_scan_cycles} + m.timing.vblank_cycles;
     s.bytes_this_frame = 0;
+    if (s.muted) {
+        // Silent while muted: nothing is rendered, the frame's clicks go.
+        sound_suspend(m);
+        s.click_count = 0;
+        return;
+    }
     s.suspended = false;
 
     bool restarted = false;

@@ -69,6 +69,9 @@ struct SoundOutput {
     int pulse_index = 0;
     uint8_t silence_counter = 0;  // consecutive frames without a click
     bool suspended = false;
+    // Fast-forward and rewinding: the device stays stopped and each frame's
+    // clicks are dropped, until the next frame start after the flag clears.
+    bool muted = false;
     std::vector<int16_t> frame_samples;
     uint32_t last_play_position = 0;
 };

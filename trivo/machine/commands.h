@@ -40,4 +40,9 @@ inline constexpr int command_script_window = 4503;
 inline constexpr int command_map_window = 4600;
 inline constexpr int command_keyboard_window = 4701;
 
+// Machine states, rewinding and fast-forward (5001-5019).
+inline constexpr int command_save_state = 5001;
+inline constexpr int command_load_state = 5002;
+inline constexpr int command_rewind_history = 5003;  // check item: keep a history to rewind
+
 }  // namespace trivo

@@ -40,6 +40,7 @@ enum class FilePurpose {
     printer_output,   // the Serial and Printer dialog's output file
     binary_load,      // "Load Binary File": the file to copy into memory
     csavem_output,    // CSAVEM: the cassette image to write
+    machine_state,    // "Save State..." and "Load State...": a machine state file
 };
 
 struct FileRequest {

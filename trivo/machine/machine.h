@@ -23,9 +23,11 @@
 #include "machine/bus_watch.h"
 #include "machine/dev_loads.h"
 #include "machine/host.h"
+#include "machine/rewind.h"
 #include "machine/rom_images.h"
 #include "machine/scheduler.h"
 #include "machine/settings.h"
+#include "machine/states_extras.h"
 #include "machine/timing.h"
 #include "video/video.h"
 
@@ -98,6 +100,11 @@ struct Machine {
     // file choices (the FILES keys) are written back to it at once. Empty
     // (as in tests): nothing is written.
     std::string config_path;
+    // Machine states and rewinding: their EXTRAS settings and the history
+    // (machine/state.h, machine/rewind.h).
+    StatesExtras states_extras;
+    RewindHistory rewind;
+
     Host default_host;  // answers every request with "cancelled" / nothing
     Host* host = &default_host;
 

@@ -39,7 +39,10 @@
 #include "machine/machine.h"
 #include "machine/rom_images.h"
 #include "machine/reset.h"
+#include "machine/rewind.h"
 #include "machine/scheduler.h"
+#include "machine/state.h"
+#include "machine/states_extras.h"
 #include "video/video.h"
 
 namespace trivo::ui {
@@ -124,6 +127,7 @@ void MainWindow::buildMenus() {
     }
     m_actions[command_wav_logger]->setCheckable(true);
     updatePasteItem();
+    m_actions[command_rewind_history]->setCheckable(true);
 }
 
 QAction* MainWindow::action(int command) const {
@@ -138,6 +142,9 @@ void MainWindow::showAndFit() {
     // The logger needs the BASIC ROM traps; without them its item is off and grey.
     if (!m_machine.rom_hacks_armed) m_machine.wav_logger_on = false;
     setMenuState(command_wav_logger, m_machine.wav_logger_on, m_machine.rom_hacks_armed);
+    // The rewind history the user left on started with the machine, after
+    // the menu was built.
+    setMenuState(command_rewind_history, m_machine.rewind.on, true);
     activateWindow();
     raise();
 }
@@ -210,6 +217,8 @@ void MainWindow::setInputFocus(bool focused) {
         // down: their releases go to another window.
         m_keys->releaseAll();
         in.keys_down.fill(0);
+        m_rewindHeld = m_fastForwardHeld = false;
+        updateMute();
     }
     if (m_joysticks != nullptr) m_joysticks->acquire(focused);
 }
@@ -239,19 +248,37 @@ void MainWindow::frameTimerFired() {
         m_frameTimer.start(1000 / std::max(1, m_machine.timing.frames_per_second));
         return;
     }
+    if (m_rewindHeld && m_machine.rewind.on && m_machine.break_flags == 0) {
+        rewindTick();
+        return;
+    }
     m_inFrame = true;
     // Fast mode and file speed-up run frames back to back; they still give
-    // the event loop its turn after a few milliseconds.
-    const auto batch_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+    // the event loop its turn after a few milliseconds. Fast-forward runs
+    // its frames the same way and shows only the last of each batch, so the
+    // picture keeps the host's pace while the machine runs flat out.
+    const bool fast_forward = m_fastForwardHeld;
+    const auto batch_end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(fast_forward ? 16 : 8);
+    bool paint_pending = false;
     do {
         const uint32_t before = m_machine.machine_clock;
+        const uint64_t frames_before = m_machine.scheduler.frames_run;
         takeInputSnapshot();
-        if (frame_tick(m_machine)) displayPaint();
+        if (fast_forward) m_machine.scheduler.next_frame_time = *m_host.counter();
+        const bool ready = frame_tick(m_machine);
+        if (m_machine.scheduler.frames_run != frames_before) rewind_note_frame(m_machine);
+        if (ready && fast_forward) {
+            paint_pending = true;
+        } else if (ready) {
+            displayPaint();
+        }
         // The Keyboard window shows what each frame's scan left held.
         if (m_keyboardWindow != nullptr) m_keyboardWindow->refresh();
         if (m_machine.machine_clock == before) break;
     } while (std::chrono::steady_clock::now() < batch_end && m_machine.machine_started &&
-             m_machine.scheduler.next_frame_time <= *m_host.counter());
+             (fast_forward || m_machine.scheduler.next_frame_time <= *m_host.counter()));
+    if (paint_pending) displayPaint();
     m_inFrame = false;
     scheduleNextFrame();
 }
@@ -265,7 +292,7 @@ void MainWindow::scheduleNextFrame() {
     if (!running()) return;
     const FrameScheduler& s = m_machine.scheduler;
     const int fps = std::max(1, m_machine.timing.frames_per_second);
-    const bool flat_out = timing_mode(m_machine.settings) == TimingMode::fast ||
+    const bool flat_out = m_fastForwardHeld || timing_mode(m_machine.settings) == TimingMode::fast ||
                           (m_machine.settings.speedupfilesflag &&
                            (m_machine.quicktype.active || m_machine.deck.playing ||
                             m_machine.file_activity != 0));
@@ -353,6 +380,17 @@ bool MainWindow::runCommand(int command) {
             break;
         case command_wav_logger:
             wav_logger_toggle(m);
+            break;
+        case command_save_state:
+            sound_suspend(m);
+            state_save_dialog(m);
+            break;
+        case command_load_state:
+            sound_suspend(m);
+            if (state_load_dialog(m)) showRestoredFrame();
+            break;
+        case command_rewind_history:
+            toggleRewindHistory();
             break;
         case command_break:
             m.break_flags ^= break_user;
@@ -559,6 +597,66 @@ void MainWindow::showAbout() {
                                       "System ROM, character ROM and BASIC are our own."));
 }
 
+// ---------------------------------------------------------------- states, rewind, fast-forward
+
+void MainWindow::toggleRewindHistory() {
+    // The check item and EXTRAS rewindhistory: the history is kept only
+    // while the user asks for it.
+    const bool on = !m_machine.rewind.on;
+    rewind_enable(m_machine, on);
+    m_machine.states_extras.rewindhistory = on ? 1 : 0;
+    if (!config_write_states_extras(m_machine.config_path, m_machine.states_extras)) {
+        m_host.debug_output("The configuration file could not be written\n");
+    }
+    setMenuState(command_rewind_history, on, true);
+}
+
+bool MainWindow::holdKey(const QKeyEvent& event, bool down) {
+    const int key = event.key();
+    if (key != Qt::Key_F6 && key != Qt::Key_F8) return false;
+    // A key the user's own key map gives to the machine stays the machine's.
+    const int vk = key == Qt::Key_F6 ? 0x75 : 0x77;
+    const Settings& s = m_machine.settings;
+    const bool mapped = s.emulatedflag ? m_machine.input.tables.emu_reverse_count[vk] > 0
+                                       : s.sensible_normal[vk] != sensible_unassigned ||
+                                             s.sensible_shift[vk] != sensible_unassigned ||
+                                             s.sensible_ctrl[vk] != sensible_unassigned;
+    if (mapped) return false;
+    if (event.isAutoRepeat()) return true;
+    bool& held = key == Qt::Key_F6 ? m_rewindHeld : m_fastForwardHeld;
+    if (held == down) return true;
+    held = down;
+    updateMute();
+    if (!m_frameTimer.isActive() && !m_inFrame) scheduleNextFrame();
+    // Fast-forward and rewinding start at once instead of at the next frame time.
+    if (down && running() && !m_inFrame) m_frameTimer.start(0);
+    return true;
+}
+
+void MainWindow::updateMute() {
+    const bool mute = m_rewindHeld || m_fastForwardHeld;
+    if (mute == m_machine.sound.muted) return;
+    m_machine.sound.muted = mute;
+    if (mute) sound_suspend(m_machine);
+}
+
+void MainWindow::rewindTick() {
+    // One step back every second frame time: a tenth of a second of the
+    // machine's time per step, three times as fast as it ran.
+    if (rewind_step(m_machine)) showRestoredFrame();
+    const int fps = std::max(1, m_machine.timing.frames_per_second);
+    m_frameTimer.start(std::max(1, 2000 / fps));
+}
+
+void MainWindow::showRestoredFrame() {
+    // The picture of the restored machine, whatever the paint thinning says.
+    debugger_refresh(m_machine);
+    m_debugWindows->refresh();
+    video_render_frame(m_machine);
+    if (m_scriptWindow != nullptr) m_scriptWindow->refresh();
+    m_screen->frameReady();
+}
+
 // ---------------------------------------------------------------- full screen
 
 void MainWindow::toggleFullScreen() {
@@ -746,10 +844,12 @@ void ScreenWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void ScreenWidget::keyPressEvent(QKeyEvent* event) {
+    if (m_window.holdKey(*event, true)) return;
     if (!m_window.keys().press(*event)) QWidget::keyPressEvent(event);
 }
 
 void ScreenWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (m_window.holdKey(*event, false)) return;
     if (!m_window.keys().release(*event)) QWidget::keyReleaseEvent(event);
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QImage>
+#include <QKeyEvent>
 #include <array>
 #include <QMainWindow>
 #include <QTimer>
@@ -103,6 +104,14 @@ public:
     // Called by the screen widget.
     void notePainted();
 
+    // Rewind (F6) and fast-forward (F8) are held, not pressed: the screen
+    // widget offers every key event here first. True when the event was one
+    // of the two keys and belongs to the window (a key the user's key maps
+    // give to the machine stays the machine's).
+    bool holdKey(const QKeyEvent& event, bool down);
+    bool rewinding() const { return m_rewindHeld; }
+    bool fastForwarding() const { return m_fastForwardHeld; }
+
 signals:
     // A menu command is about to run (menu, accelerator or posted).
     void commandRun(int command);
@@ -135,6 +144,11 @@ private:
     void toggleKeyboardWindow();
     void updateTitle();
     void updatePasteItem();
+    // Machine states and rewinding.
+    void toggleRewindHistory();
+    void rewindTick();
+    void showRestoredFrame();
+    void updateMute();
 
     Machine& m_machine;
     std::string m_startupDirectory;
@@ -158,6 +172,8 @@ private:
     ScriptWindow* m_scriptWindow = nullptr;
     KeyboardWindow* m_keyboardWindow = nullptr;
     QRect m_windowedGeometry;
+    bool m_rewindHeld = false;
+    bool m_fastForwardHeld = false;
 };
 
 // The emulated screen: the 280 x 216 palette-index picture, scaled by whole

@@ -27,10 +27,13 @@ struct MenuItem {
 
 inline constexpr std::array menu_titles = {"&File", "&Configure", "&Util", "&Debug", "&Help"};
 
-inline constexpr std::array<MenuItem, 32> menu_items = {{
+inline constexpr std::array<MenuItem, 35> menu_items = {{
     {MenuName::file, command_save_ram, "Save Ram", nullptr, nullptr, false, false},
     {MenuName::file, command_soft_reset, "Soft Reset\tF9", "F9", nullptr, false, true},
     {MenuName::file, command_hard_reset, "Hard Reset\tShift+F9", "Shift+F9", nullptr, false, false},
+    // Machine states.
+    {MenuName::file, command_save_state, "Save State...\tF5", "F5", nullptr, false, true},
+    {MenuName::file, command_load_state, "Load State...\tF7", "F7", nullptr, false, false},
     {MenuName::file, command_quick_type, "Quick Type...", nullptr, nullptr, false, true},
     {MenuName::file, command_play_cassette, "Play Cassette File...", nullptr, nullptr, false, false},
     {MenuName::file, command_cartridge, "Cartridge...", nullptr, nullptr, false, false},
@@ -51,6 +54,8 @@ inline constexpr std::array<MenuItem, 32> menu_items = {{
     {MenuName::util, command_paste, "Paste", nullptr, nullptr, false, true},
     {MenuName::util, command_wav_logger, "WAV->CAS logger", nullptr, nullptr, false, false},
     {MenuName::util, command_keyboard_window, "Keyboard ...", nullptr, nullptr, false, true},
+    // Rewinding: a check item; the key is held, not pressed, so it is no shortcut.
+    {MenuName::util, command_rewind_history, "Rewind History\tHold F6", nullptr, nullptr, false, true},
 
     {MenuName::debug, command_register_window, "Register Window", nullptr, nullptr, false, false},
     {MenuName::debug, command_memory_window, "Memory Window", nullptr, nullptr, false, false},
