@@ -18,6 +18,7 @@
 #include "debugger/debugger.h"
 #include "machine/commands.h"
 #include "machine/reset.h"
+#include "host/recording.h"
 #include "host/screenshot.h"
 #include "machine/host.h"
 #include "machine/machine.h"
@@ -189,6 +190,8 @@ const char* headless_usage() {
            "    --steps N           stop after N instructions\n"
            "    --history N         print the last N instructions run (default 20 when any\n"
            "                        of --lst, --break, --steps is given)\n"
+           "    --record-video FILE record the picture of every frame run as an animated PNG\n"
+           "    --record-sound FILE record the speaker's sound as a 16-bit mono WAV file\n"
            "  With --lst, --break, --steps or --history, or when the processor stops, the run\n"
            "  ends by printing why it stopped, the registers and the last instructions run.\n"
            "  Exit status: 0 success, 1 a run that failed (a ROM, cartridge, S19 or character\n"
@@ -263,6 +266,14 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
                 return "--history needs a whole number from 0 to 24000";
             }
             o.debug_report = true;
+        } else if (a == "--record-video") {
+            if (!value(o.record_video) || o.record_video.empty()) {
+                return "--record-video needs a file name";
+            }
+        } else if (a == "--record-sound") {
+            if (!value(o.record_sound) || o.record_sound.empty()) {
+                return "--record-sound needs a file name";
+            }
         } else if (a == "--speed") {
             o.print_speed = true;
         } else {
@@ -351,6 +362,30 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
     }
     quicktype_start(m, std::move(typed));
 
+    // Recordings start with the first frame run and end with the last.
+    VideoRecorder video;
+    SoundRecorder sound;
+    if (!options.record_video.empty() && !video.start(m, options.record_video)) {
+        err << "trivo: cannot write recording " << options.record_video << '\n';
+        return 1;
+    }
+    if (!options.record_sound.empty() && !sound.start(m, options.record_sound)) {
+        err << "trivo: cannot write recording " << options.record_sound << '\n';
+        if (video.recording()) video.stop(m);
+        return 1;
+    }
+    bool recording_failed = false;
+    auto record_frame = [&] {
+        if (!video.frame(m)) {
+            err << "trivo: recording stopped, cannot write " << options.record_video << '\n';
+            recording_failed = true;
+        }
+        if (!sound.frame(m)) {
+            err << "trivo: recording stopped, cannot write " << options.record_sound << '\n';
+            recording_failed = true;
+        }
+    };
+
     int64_t frames = options.frames;
     if (options.seconds_given) {
         frames = static_cast<int64_t>(std::llround(options.seconds * m.timing.frames_per_second));
@@ -364,6 +399,7 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         const uint64_t frames_before = m.scheduler.frames_run;
         // Nothing is painted; the debugger is kept up to date as the window does.
         if (frame_tick(m)) debugger_refresh(m);
+        if (m.scheduler.frames_run != frames_before) record_frame();
         if (m.break_flags != 0) {
             // Nothing clears a stop here: the run ends with the frame it
             // happened in.
@@ -399,6 +435,16 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         }
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+
+    if (video.recording() && !video.stop(m)) {
+        err << "trivo: cannot write recording " << options.record_video << '\n';
+        recording_failed = true;
+    }
+    if (sound.recording() && !sound.stop(m)) {
+        err << "trivo: cannot write recording " << options.record_sound << '\n';
+        recording_failed = true;
+    }
+    if (recording_failed) status = 1;
 
     if (stopped || options.debug_report) {
         debugger_take_snapshot(m);

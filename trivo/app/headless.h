@@ -41,6 +41,10 @@ struct HeadlessOptions {
     int64_t steps = 0;
     int64_t history = 20;
     bool debug_report = false;  // any of the four was given
+    // Recordings of the run: every frame's picture as an animated PNG, the
+    // speaker's sound as a 16-bit WAV file.
+    std::string record_video;
+    std::string record_sound;
 };
 
 // Exit status of a run that ended on a debugger stop (a breakpoint, the
