@@ -40,6 +40,9 @@ enum class FilePurpose {
     printer_output,   // the Serial and Printer dialog's output file
     binary_load,      // "Load Binary File": the file to copy into memory
     csavem_output,    // CSAVEM: the cassette image to write
+    // Recordings (Util "Record Video...", "Record Sound...").
+    video_recording,  // the animated PNG to record the picture into
+    sound_recording,  // the WAV file to record the sound into
 };
 
 struct FileRequest {

@@ -21,6 +21,7 @@
 #include <array>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,13 @@ class QMenu;
 
 namespace trivo {
 struct Machine;
+struct Settings;
 }
 
 namespace trivo::ui {
 
 class ScreenWidget;
+class MediaController;
 class ScriptWindow;
 class KeyboardWindow;
 class KeyTracker;
@@ -103,6 +106,17 @@ public:
     // Called by the screen widget.
     void notePainted();
 
+    // Runs the settings dialog of a menu command on a scratch copy of the
+    // settings, first adjusted by preset when one is given; on OK applies
+    // it (applySettings). True when the dialog ended with OK.
+    bool runSettingsDialog(int command, const std::function<void(Settings&)>& preset = {});
+    // Takes confirmed settings of a dialog's command: copies them in,
+    // writes the dialog's sections and applies the change.
+    void applySettings(int command, const Settings& scratch);
+
+    // Recordings, drag and drop, Recent Files.
+    MediaController& media() { return *m_media; }
+
 signals:
     // A menu command is about to run (menu, accelerator or posted).
     void commandRun(int command);
@@ -110,6 +124,10 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the window (media.h).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();
@@ -125,10 +143,6 @@ private:
     bool emulationBlocked() const;
     void shutdown();
     void showAbout();
-    // Runs the settings dialog of a menu command on a scratch copy of the
-    // settings; on OK copies it back, writes the dialog's sections and
-    // applies the change.
-    void runSettingsDialog(int command);
     // Opens the Script window, or closes it when it is open.
     void toggleScriptWindow();
     // Opens the Keyboard window (not in full screen), or closes it.
@@ -158,6 +172,7 @@ private:
     ScriptWindow* m_scriptWindow = nullptr;
     KeyboardWindow* m_keyboardWindow = nullptr;
     QRect m_windowedGeometry;
+    MediaController* m_media = nullptr;
 };
 
 // The emulated screen: the 280 x 216 palette-index picture, scaled by whole
