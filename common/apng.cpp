@@ -77,7 +77,11 @@ bool ApngWriter::write_chunk(const char type[4], std::span<const uint8_t> data) 
     std::vector<uint8_t> chunk;
     chunk.reserve(data.size() + 12);
     png_put_chunk(chunk, type, data);
-    if (std::fwrite(chunk.data(), 1, chunk.size(), file_->get()) != chunk.size()) failed_ = true;
+    // A failed flush of the stream's buffer may show only in its error flag.
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file_->get()) != chunk.size() ||
+        std::ferror(file_->get())) {
+        failed_ = true;
+    }
     return !failed_;
 }
 

@@ -40,7 +40,8 @@ bool WavWriter::write(std::span<const int16_t> samples) {
     while (at < samples.size()) {
         const size_t n = std::min(samples.size() - at, sizeof block / 2);
         for (size_t i = 0; i < n; ++i) put_le16(block + 2 * i, static_cast<uint16_t>(samples[at + i]));
-        if (std::fwrite(block, 1, 2 * n, file_->get()) != 2 * n) {
+        // A failed flush of the stream's buffer may show only in its error flag.
+        if (std::fwrite(block, 1, 2 * n, file_->get()) != 2 * n || std::ferror(file_->get())) {
             failed_ = true;
             return false;
         }

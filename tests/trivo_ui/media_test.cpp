@@ -266,5 +266,35 @@ TEST_F(MediaTest, MenuRecordingsShowTheirStateAndEndWithWholeFiles) {
     EXPECT_GT(wav.frame_count(), 0u);
 }
 
+TEST_F(MediaTest, ARecordingThatCannotBeWrittenStopsWithAMessageAndTheMachineRunsOn) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    start_window();
+    answer_next_modal([](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(files, nullptr);
+        // The device exists: no question about replacing it, and no ".wav"
+        // added to its name.
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        files->setDefaultSuffix(QString());
+        files->selectFile(QStringLiteral("/dev/full"));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    window->runCommand(command_record_sound);
+    ASSERT_TRUE(window->media().sound().recording());
+    QString text;
+    answer_next_modal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+    });
+    ASSERT_TRUE(wait_for([&] { return !text.isEmpty(); }));
+    EXPECT_TRUE(text.contains(QStringLiteral("Recording stopped: cannot write"))) << text.toStdString();
+    EXPECT_FALSE(window->media().sound().recording());
+    EXPECT_EQ(window->action(command_record_sound)->text(), QStringLiteral("Record Sound..."));
+    // The sound device is the machine's own again, and frames go on.
+    EXPECT_NE(machine->sound.sink, static_cast<const AudioSink*>(&window->media().sound()));
+    next_frame();
+}
+
 }  // namespace
 }  // namespace trivo::test

@@ -153,17 +153,21 @@ void MediaController::stopSound() {
 }
 
 void MediaController::frameDone() {
-    // A failed write has already ended that recording; the machine goes on.
+    // A failed write has already ended that recording; the machine goes on,
+    // and the message waits until the frames of this turn have run.
+    auto tell = [this](const std::string& path) {
+        const std::string text =
+            "Recording stopped: cannot write\n " + path + "\nThe file was removed; everything else goes on.";
+        QMetaObject::invokeMethod(this, [this, text] { warn(text); }, Qt::QueuedConnection);
+    };
     if (!m_video.frame(m_machine)) {
         updateRecordItems();
-        warn("Recording stopped: cannot write\n " + m_video.path() +
-             "\nThe file was removed; everything else goes on.");
+        tell(m_video.path());
     }
     if (!m_sound.frame(m_machine)) {
         m_sound.stop(m_machine);
         updateRecordItems();
-        warn("Recording stopped: cannot write\n " + m_sound.path() +
-             "\nThe file was removed; everything else goes on.");
+        tell(m_sound.path());
     }
 }
 
