@@ -422,8 +422,7 @@ bool MainWindow::runSettingsDialog(int command, const std::function<void(Setting
     sound_suspend(m);
     if (dialog->exec() != QDialog::Accepted) return false;  // the copy is dropped
     applySettings(command, scratch);
-    // Files opened through a dialog join Recent Files.
-    if (command == command_load_binary) m_media->noteOpened(m.settings.bloadfilename);
+    // A program file chosen in the File menu's Cartridge dialog joins Recent Files.
     if (command == command_cartridge && cart_type(m.settings) == CartType::s19_file) {
         m_media->noteOpened(m.settings.S19filename);
     }
