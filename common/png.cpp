@@ -1,7 +1,10 @@
 #include "common/png.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace common {
@@ -18,99 +21,70 @@ constexpr std::array<uint32_t, 256> crc_table = [] {
     return table;
 }();
 
-constexpr uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint8_t colour_type_rgb = 2;
-constexpr uint8_t colour_type_palette = 3;
-
-// A deflate stored block holds at most 65535 bytes.
-constexpr size_t stored_block_max = 65535;
+enum Filter : uint8_t { filter_none = 0, filter_sub, filter_up, filter_average, filter_paeth };
 
 void put_be32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void put_chunk(std::vector<uint8_t>& out, const char type[4], std::span<const uint8_t> data) {
-    put_be32(out, static_cast<uint32_t>(data.size()));
-    const size_t type_at = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, crc32(std::span<const uint8_t>(out.data() + type_at, 4 + data.size())));
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// The zlib stream of the scanlines: each row of row_bytes bytes preceded by
-// its filter byte 0, split into stored deflate blocks.
-std::vector<uint8_t> zlib_stored(const uint8_t* rows, size_t row_bytes, size_t height) {
-    std::vector<uint8_t> raw;
-    raw.reserve((row_bytes + 1) * height);
-    for (size_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rows + y * row_bytes, rows + (y + 1) * row_bytes);
-    }
-
-    std::vector<uint8_t> z;
-    const size_t blocks = (raw.size() + stored_block_max - 1) / stored_block_max;
-    z.reserve(2 + raw.size() + blocks * 5 + 4);
-    // CMF: deflate, 32K window; FLG: no dictionary, fastest level, and the
-    // check bits that make CMF * 256 + FLG a multiple of 31 (0x7801).
-    z.push_back(0x78);
-    z.push_back(0x01);
-    for (size_t at = 0; at < raw.size(); at += stored_block_max) {
-        const size_t n = std::min(stored_block_max, raw.size() - at);
-        const bool final_block = at + n == raw.size();
-        z.push_back(final_block ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
-        const auto len = static_cast<uint16_t>(n);
-        z.push_back(static_cast<uint8_t>(len));
-        z.push_back(static_cast<uint8_t>(len >> 8));
-        z.push_back(static_cast<uint8_t>(~len));
-        z.push_back(static_cast<uint8_t>(~len >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at),
-                 raw.begin() + static_cast<ptrdiff_t>(at + n));
-    }
-    put_be32(z, adler32(raw));
-    return z;
-}
-
-std::vector<uint8_t> encode(int width, int height, uint8_t colour_type,
-                            std::span<const uint8_t> pixels, size_t bytes_per_pixel,
-                            std::span<const Rgb> palette) {
-    std::vector<uint8_t> out(png_signature, png_signature + 8);
-
-    std::array<uint8_t, 13> header{};
-    for (int i = 0; i < 4; ++i) {
-        header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
-        header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
-    }
-    header[8] = 8;  // bit depth
-    header[9] = colour_type;
-    // 10-12: compression 0 (deflate), filter method 0, no interlace
-    put_chunk(out, "IHDR", header);
-
-    if (colour_type == colour_type_palette) {
-        std::vector<uint8_t> plte;
-        plte.reserve(palette.size() * 3);
-        for (const Rgb& c : palette) {
-            plte.push_back(c.red);
-            plte.push_back(c.green);
-            plte.push_back(c.blue);
+// One row through one filter: row and the row above it (zeros for the
+// first row), bpp bytes to the pixel on the left.
+void filter_row(Filter f, const uint8_t* row, const uint8_t* above, size_t n, size_t bpp,
+                uint8_t* out) {
+    for (size_t i = 0; i < n; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above[i];
+        const int c = i >= bpp ? above[i - bpp] : 0;
+        int predicted = 0;
+        switch (f) {
+            case filter_none: predicted = 0; break;
+            case filter_sub: predicted = a; break;
+            case filter_up: predicted = b; break;
+            case filter_average: predicted = (a + b) / 2; break;
+            case filter_paeth: predicted = paeth(a, b, c); break;
         }
-        put_chunk(out, "PLTE", plte);
+        out[i] = static_cast<uint8_t>(row[i] - predicted);
     }
+}
 
-    const std::vector<uint8_t> z =
-        zlib_stored(pixels.data(), static_cast<size_t>(width) * bytes_per_pixel,
-                    static_cast<size_t>(height));
-    put_chunk(out, "IDAT", z);
-    put_chunk(out, "IEND", {});
+uint64_t signed_sum(const uint8_t* bytes, size_t n) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(bytes[i])));
+    return sum;
+}
+
+std::optional<std::vector<uint8_t>> encode(int width, int height, uint8_t colour_type,
+                                           std::span<const uint8_t> pixels, size_t bytes_per_pixel,
+                                           std::span<const Rgb> palette) {
+    const size_t row_bytes = static_cast<size_t>(width) * bytes_per_pixel;
+    const std::vector<uint8_t> raw = png_filter_rows(pixels.data(), row_bytes, row_bytes,
+                                                     static_cast<size_t>(height), bytes_per_pixel);
+    // Screenshots are small: the best compression costs a few milliseconds.
+    std::optional<std::vector<uint8_t>> z = zlib_compress(raw, Z_BEST_COMPRESSION);
+    if (!z) return std::nullopt;
+
+    std::vector<uint8_t> out(png_signature, png_signature + 8);
+    png_put_chunk(out, "IHDR", png_ihdr(width, height, colour_type));
+    if (colour_type == png_colour_palette) png_put_chunk(out, "PLTE", png_plte(palette));
+    png_put_chunk(out, "IDAT", *z);
+    png_put_chunk(out, "IEND", {});
     return out;
 }
 
-// The scanline data and its chunks must fit 32-bit chunk lengths.
+// The scanline data, even when deflate cannot shrink it, must fit a 32-bit
+// chunk length: zlib's bound for incompressible data adds a few bytes per 16K.
 bool size_fits(int width, int height, size_t bytes_per_pixel) {
     if (width <= 0 || height <= 0) return false;
     const uint64_t raw = (static_cast<uint64_t>(width) * bytes_per_pixel + 1) *
                          static_cast<uint64_t>(height);
-    const uint64_t blocks = raw / stored_block_max + 1;
-    return raw + blocks * 5 + 6 < UINT32_MAX / 2;
+    return raw + raw / 1000 + 64 < UINT32_MAX / 2;
 }
 
 }  // namespace
@@ -140,6 +114,78 @@ uint32_t adler32(std::span<const uint8_t> data, uint32_t previous) {
     return b << 16 | a;
 }
 
+void png_put_chunk(std::vector<uint8_t>& out, const char type[4], std::span<const uint8_t> data) {
+    put_be32(out, static_cast<uint32_t>(data.size()));
+    const size_t type_at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, crc32(std::span<const uint8_t>(out.data() + type_at, 4 + data.size())));
+}
+
+std::vector<uint8_t> png_ihdr(int width, int height, uint8_t colour_type) {
+    std::vector<uint8_t> header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bit depth
+    header[9] = colour_type;
+    // 10-12: compression 0 (deflate), filter method 0, no interlace
+    return header;
+}
+
+std::vector<uint8_t> png_plte(std::span<const Rgb> palette) {
+    std::vector<uint8_t> plte;
+    plte.reserve(palette.size() * 3);
+    for (const Rgb& c : palette) {
+        plte.push_back(c.red);
+        plte.push_back(c.green);
+        plte.push_back(c.blue);
+    }
+    return plte;
+}
+
+std::vector<uint8_t> png_filter_rows(const uint8_t* rows, size_t row_bytes, size_t stride,
+                                     size_t height, size_t bytes_per_pixel) {
+    std::vector<uint8_t> raw((row_bytes + 1) * height);
+    if (bytes_per_pixel == 1) {
+        for (size_t y = 0; y < height; ++y) {
+            raw[y * (row_bytes + 1)] = filter_none;
+            std::memcpy(&raw[y * (row_bytes + 1) + 1], rows + y * stride, row_bytes);
+        }
+        return raw;
+    }
+    const std::vector<uint8_t> zeros(row_bytes, 0);
+    std::vector<uint8_t> trial(row_bytes);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = rows + y * stride;
+        const uint8_t* above = y == 0 ? zeros.data() : rows + (y - 1) * stride;
+        uint8_t* out = &raw[y * (row_bytes + 1)];
+        uint64_t best = UINT64_MAX;
+        for (Filter f : {filter_none, filter_sub, filter_up, filter_average, filter_paeth}) {
+            filter_row(f, row, above, row_bytes, bytes_per_pixel, trial.data());
+            const uint64_t sum = signed_sum(trial.data(), row_bytes);
+            if (sum < best) {
+                best = sum;
+                out[0] = f;
+                std::memcpy(out + 1, trial.data(), row_bytes);
+            }
+        }
+    }
+    return raw;
+}
+
+std::optional<std::vector<uint8_t>> zlib_compress(std::span<const uint8_t> data, int level) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                  std::clamp(level, 0, 9)) != Z_OK) {
+        return std::nullopt;
+    }
+    out.resize(size);
+    return out;
+}
+
 std::optional<std::vector<uint8_t>> png_encode_indexed8(int width, int height,
                                                         std::span<const uint8_t> pixels,
                                                         std::span<const Rgb> palette) {
@@ -151,7 +197,7 @@ std::optional<std::vector<uint8_t>> png_encode_indexed8(int width, int height,
     for (size_t i = 0; i < count; ++i) {
         if (pixels[i] >= palette.size()) return std::nullopt;
     }
-    return encode(width, height, colour_type_palette, pixels.first(count), 1, palette);
+    return encode(width, height, png_colour_palette, pixels.first(count), 1, palette);
 }
 
 std::optional<std::vector<uint8_t>> png_encode_rgb8(int width, int height,
@@ -159,7 +205,7 @@ std::optional<std::vector<uint8_t>> png_encode_rgb8(int width, int height,
     if (!size_fits(width, height, 3)) return std::nullopt;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     if (pixels.size() < count) return std::nullopt;
-    return encode(width, height, colour_type_rgb, pixels.first(count), 3, {});
+    return encode(width, height, png_colour_rgb, pixels.first(count), 3, {});
 }
 
 }  // namespace common

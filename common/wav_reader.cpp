@@ -58,7 +58,7 @@ const char* wav_open_message(WavOpenResult result) {
     return "Unknown error while handling input WAV file";
 }
 
-WavOpenResult WavReader::open(const std::string& path) {
+WavOpenResult WavReader::open(const std::string& path, WavAccept accept) {
     close();
     File f(path, "rb");
     if (!f) return WavOpenResult::cannot_read;
@@ -84,7 +84,8 @@ WavOpenResult WavReader::open(const std::string& path) {
     const uint16_t bits = get_le16(format + 14);
     // A rate of 0 would never advance the recording: the input would sit
     // on one level for as long as the program polls it.
-    if (tag != format_tag_pcm || (channels != 1 && channels != 2) || bits != 8 || rate == 0) {
+    const bool bits_accepted = bits == 8 || (bits == 16 && accept == WavAccept::pcm8_or_16);
+    if (tag != format_tag_pcm || (channels != 1 && channels != 2) || !bits_accepted || rate == 0) {
         return WavOpenResult::not_8bit_pcm;
     }
 
@@ -103,7 +104,8 @@ WavOpenResult WavReader::open(const std::string& path) {
     data_size_ = data->size;
     sample_rate_ = rate;
     channels_ = channels;
-    step_ = channels;
+    bits_ = bits;
+    step_ = size_t{channels} * (bits / 8);
     return WavOpenResult::ok;
 }
 
@@ -116,6 +118,7 @@ void WavReader::close() {
     step_ = 1;
     sample_rate_ = 0;
     channels_ = 0;
+    bits_ = 0;
     data_size_ = 0;
 }
 

@@ -5,6 +5,7 @@
 // "fmt " chunk, found here by walking the chunks independently), as many as
 // the chunk and the file hold. Those samples written as a new mono WAV file
 // read back as the same samples at the same rate. A refusal leaves nothing open.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,33 @@ size_t data_offset(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::scratch_file("input.wav");
     fuzz::write_file(path, data, size);
+
+    // Asked to, the reader also takes 16-bit PCM: whole frames, the first
+    // channel little-endian, and never anything the 8-bit reading refuses
+    // except 16-bit files.
+    {
+        common::WavReader wide;
+        if (wide.open(path, common::WavAccept::pcm8_or_16) == common::WavOpenResult::ok) {
+            const size_t offset = data_offset(data, size);
+            fuzz::check(offset != 0, "an accepted file has a data chunk");
+            const size_t frame = size_t{wide.channels()} * (wide.bits_per_sample() / 8);
+            fuzz::check(frame == 1 || frame == 2 || frame == 4, "8 or 16 bits, one or two channels");
+            const size_t held = std::min<size_t>(wide.data_size(), size - offset);
+            size_t count = 0;
+            int16_t s;
+            while (wide.next_sample16(s)) {
+                const uint8_t* at = data + offset + count * frame;
+                const int16_t expected = wide.bits_per_sample() == 16
+                                             ? static_cast<int16_t>(at[0] | at[1] << 8)
+                                             : static_cast<int16_t>((at[0] - 128) * 256);
+                fuzz::check(s == expected, "16-bit reading: the first channel");
+                ++count;
+            }
+            fuzz::check(count == held / frame, "16-bit reading: every whole frame");
+        } else {
+            fuzz::check(!wide.is_open(), "a refused file is not left open");
+        }
+    }
 
     common::WavReader reader;
     if (reader.open(path) != common::WavOpenResult::ok) {

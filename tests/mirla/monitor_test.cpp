@@ -10,14 +10,15 @@
 #include "app/headless.h"
 #include "common/file_util.h"
 #include "mirla_fixture.h"
+#include "png_decode.h"
 #include "scratch_folder.h"
 
 namespace {
 
 using namespace mirla;
 
-// Reads the PNG files our writer makes: palette pictures whose image data is
-// a zlib stream of stored blocks. Gives each pixel's colour.
+// Reads the PNG files our writer makes: compressed palette pictures. Gives
+// each pixel's colour.
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::array<uint8_t, 3>> palette;
@@ -48,18 +49,8 @@ Picture read_png(const std::string& path) {
         }
         at += 12 + length;
     }
-    std::vector<uint8_t> raw;
-    for (size_t at = 2; at + 5 <= zlib.size();) {  // stored blocks after the 2-byte header
-        const bool last = zlib[at] & 1;
-        const size_t len = zlib[at + 1] | zlib[at + 2] << 8;
-        raw.insert(raw.end(), zlib.begin() + at + 5, zlib.begin() + at + 5 + len);
-        at += 5 + len;
-        if (last) break;
-    }
-    for (int y = 0; y < pic.height; ++y) {
-        const size_t row = static_cast<size_t>(y) * (pic.width + 1);
-        pic.pixels.insert(pic.pixels.end(), raw.begin() + row + 1, raw.begin() + row + 1 + pic.width);
-    }
+    const size_t w = static_cast<size_t>(pic.width), h = static_cast<size_t>(pic.height);
+    pic.pixels = png_test::unfilter(png_test::inflate_all(zlib, (w + 1) * h), w, h, 1);
     return pic;
 }
 

@@ -18,6 +18,7 @@
 #include "debugger/debugger.h"
 #include "machine/commands.h"
 #include "machine/reset.h"
+#include "host/recording.h"
 #include "host/screenshot.h"
 #include "machine/host.h"
 #include "machine/machine.h"
@@ -217,6 +218,8 @@ const char* headless_usage() {
            "    --load-state FILE   load a machine state (saved by Save State or --save-state)\n"
            "                        before the first frame\n"
            "    --save-state FILE   save the machine's state after the last frame\n"
+           "    --record-video FILE record the picture of every frame run as an animated PNG\n"
+           "    --record-sound FILE record the speaker's sound as a 16-bit mono WAV file\n"
            "  With --lst, --break, --steps or --history, or when the processor stops, the run\n"
            "  ends by printing why it stopped, the registers and the last instructions run.\n"
            "  Exit status: 0 success, 1 a run that failed (a ROM, cartridge, S19 or character\n"
@@ -301,6 +304,14 @@ std::variant<HeadlessOptions, std::string> headless_parse(const std::vector<std:
             if (!value(o.load_state) || o.load_state.empty()) return "--load-state needs a file name";
         } else if (a == "--save-state") {
             if (!value(o.save_state) || o.save_state.empty()) return "--save-state needs a file name";
+        } else if (a == "--record-video") {
+            if (!value(o.record_video) || o.record_video.empty()) {
+                return "--record-video needs a file name";
+            }
+        } else if (a == "--record-sound") {
+            if (!value(o.record_sound) || o.record_sound.empty()) {
+                return "--record-sound needs a file name";
+            }
         } else if (a == "--speed") {
             o.print_speed = true;
         } else {
@@ -426,6 +437,30 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
     }
     quicktype_start(m, std::move(typed));
 
+    // Recordings start with the first frame run and end with the last.
+    VideoRecorder video;
+    SoundRecorder sound;
+    if (!options.record_video.empty() && !video.start(m, options.record_video)) {
+        err << "trivo: cannot write recording " << options.record_video << '\n';
+        return 1;
+    }
+    if (!options.record_sound.empty() && !sound.start(m, options.record_sound)) {
+        err << "trivo: cannot write recording " << options.record_sound << '\n';
+        if (video.recording()) video.stop(m);
+        return 1;
+    }
+    bool recording_failed = false;
+    auto record_frame = [&] {
+        if (!video.frame(m)) {
+            err << "trivo: recording stopped, cannot write " << options.record_video << '\n';
+            recording_failed = true;
+        }
+        if (!sound.frame(m)) {
+            err << "trivo: recording stopped, cannot write " << options.record_sound << '\n';
+            recording_failed = true;
+        }
+    };
+
     int64_t frames = options.frames;
     if (options.seconds_given) {
         frames = static_cast<int64_t>(std::llround(options.seconds * m.timing.frames_per_second));
@@ -468,6 +503,7 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
         const uint64_t frames_before = m.scheduler.frames_run;
         // Nothing is painted; the debugger is kept up to date as the window does.
         if (frame_tick(m)) debugger_refresh(m);
+        if (m.scheduler.frames_run != frames_before) record_frame();
         if (m.break_flags != 0) {
             // Nothing clears a stop here: the run ends with the frame it
             // happened in.
@@ -514,6 +550,16 @@ int headless_run(const HeadlessOptions& options, const BuiltinImages& images, st
                 << " frames\n";
         }
     }
+
+    if (video.recording() && !video.stop(m)) {
+        err << "trivo: cannot write recording " << options.record_video << '\n';
+        recording_failed = true;
+    }
+    if (sound.recording() && !sound.stop(m)) {
+        err << "trivo: cannot write recording " << options.record_sound << '\n';
+        recording_failed = true;
+    }
+    if (recording_failed) status = 1;
 
     if (stopped || options.debug_report) {
         debugger_take_snapshot(m);

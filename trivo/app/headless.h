@@ -49,6 +49,10 @@ struct HeadlessOptions {
     // Machine states: one loaded once start-up is done, one saved at the end.
     std::string load_state;
     std::string save_state;
+    // Recordings of the run: every frame's picture as an animated PNG, the
+    // speaker's sound as a 16-bit WAV file.
+    std::string record_video;
+    std::string record_sound;
 };
 
 // Exit status of a run that ended on a debugger stop (a breakpoint, the

@@ -44,5 +44,12 @@ inline constexpr int command_keyboard_window = 4701;
 inline constexpr int command_save_state = 5001;
 inline constexpr int command_load_state = 5002;
 inline constexpr int command_rewind_history = 5003;  // check item: keep a history to rewind
+// Recordings and recent files: 5020-5039.
+inline constexpr int command_record_video = 5020;  // starts, or stops, the picture recording
+inline constexpr int command_record_sound = 5021;  // starts, or stops, the sound recording
+inline constexpr int command_clear_recent = 5022;  // File > Recent Files > "Clear Recent Files"
+// File > Recent Files entries 1-8, newest first: 5023-5030.
+inline constexpr int command_recent_first = 5023;
+inline constexpr int command_recent_last = 5030;
 
 }  // namespace trivo

@@ -41,6 +41,9 @@ enum class FilePurpose {
     binary_load,      // "Load Binary File": the file to copy into memory
     csavem_output,    // CSAVEM: the cassette image to write
     machine_state,    // "Save State..." and "Load State...": a machine state file
+    // Recordings (Util "Record Video...", "Record Sound...").
+    video_recording,  // the animated PNG to record the picture into
+    sound_recording,  // the WAV file to record the sound into
 };
 
 struct FileRequest {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include "app/dev_options.h"
 #include "app/ui/config_dialogs.h"
 #include "app/ui/keyboard_dialogs.h"
+#include "app/ui/media.h"
 #include "app/ui/menu_table.h"
 #include "automation/ui/script_window.h"
 #include "cassette/binary_utils.h"
@@ -77,6 +80,11 @@ MainWindow::MainWindow(Machine& machine, std::string startupDirectory, JoystickS
     setCentralWidget(m_screen);
     m_screen->setFocus();
     buildMenus();
+    // Recordings, drops and Recent Files: the submenu goes before Exit.
+    m_media = new MediaController(*this, m_machine);
+    m_media->addRecentMenu(qobject_cast<QMenu*>(action(command_exit)->parent()),
+                           action(command_exit));
+    setAcceptDrops(true);
     m_debugWindows = std::make_unique<DebugWindows>(m_machine, this, [this] { return m_display.full_screen; });
 
     m_frameTimer.setSingleShot(true);
@@ -273,6 +281,8 @@ void MainWindow::frameTimerFired() {
         } else if (ready) {
             displayPaint();
         }
+        if (frame_tick(m_machine)) displayPaint();
+        if (m_machine.scheduler.frames_run != frames_before) m_media->frameDone();
         // The Keyboard window shows what each frame's scan left held.
         if (m_keyboardWindow != nullptr) m_keyboardWindow->refresh();
         if (m_machine.machine_clock == before) break;
@@ -349,7 +359,9 @@ void MainWindow::updateTitle() {
 
 bool MainWindow::runCommand(int command) {
     Machine& m = m_machine;
-    if (command != command_start && action(command) == nullptr) return false;
+    if (command != command_start && action(command) == nullptr && !MediaController::handles(command)) {
+        return false;
+    }
     emit commandRun(command);
     switch (command) {
         case command_start:
@@ -367,7 +379,7 @@ bool MainWindow::runCommand(int command) {
             machine_reset(m, ResetKind::hard);
             break;
         case command_play_cassette:
-            deck_play_cassette_file(m);
+            if (deck_play_cassette_file(m)) m_media->noteOpened(m.settings.cassette);
             break;
         case command_exit:
             close();
@@ -444,7 +456,9 @@ bool MainWindow::runCommand(int command) {
             runSettingsDialog(command);
             break;
         default:
-            // Items whose dialogs are not built yet do nothing.
+            // Recordings and Recent Files (media.cpp); items whose dialogs
+            // are not built yet do nothing.
+            if (MediaController::handles(command)) m_media->runCommand(command);
             break;
     }
     // Settings changed in a dialog take effect and the stream restarts after
@@ -454,9 +468,10 @@ bool MainWindow::runCommand(int command) {
     return true;
 }
 
-void MainWindow::runSettingsDialog(int command) {
+bool MainWindow::runSettingsDialog(int command, const std::function<void(Settings&)>& preset) {
     Machine& m = m_machine;
     Settings scratch = m.settings;
+    if (preset) preset(scratch);
     std::unique_ptr<QDialog> dialog;
     switch (command) {
         case command_memory: dialog = std::make_unique<MemoryDialog>(m, scratch, this); break;
@@ -475,14 +490,23 @@ void MainWindow::runSettingsDialog(int command) {
         case command_system_timing: dialog = std::make_unique<TimingDialog>(m, scratch, this); break;
         case command_load_binary: dialog = std::make_unique<LoadBinaryDialog>(m, scratch, this); break;
         case command_csavem: dialog = std::make_unique<CsavemDialog>(m, scratch, this); break;
-        default: return;
+        default: return false;
     }
     sound_suspend(m);
     const int result = dialog->exec();
     // A dialog that read the controllers gave them up when it closed.
     if (m_joysticks != nullptr) m_joysticks->acquire(isActiveWindow());
-    if (result != QDialog::Accepted) return;  // the copy is dropped
+    if (result != QDialog::Accepted) return false;  // the copy is dropped
+    applySettings(command, scratch);
+    // A program file chosen in the File menu's Cartridge dialog joins Recent Files.
+    if (command == command_cartridge && cart_type(m.settings) == CartType::s19_file) {
+        m_media->noteOpened(m.settings.S19filename);
+    }
+    return true;
+}
 
+void MainWindow::applySettings(int command, const Settings& scratch) {
+    Machine& m = m_machine;
     const int old_scaling = m.settings.windowscaling;
     m.settings = scratch;
     const std::string& path = m.config_path;
@@ -697,6 +721,34 @@ void MainWindow::toggleFullScreenMenu() {
 
 // ---------------------------------------------------------------- shutdown
 
+// ---------------------------------------------------------------- drops
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (MediaController::acceptsDrag(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (MediaController::acceptsDrag(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!MediaController::acceptsDrag(event->mimeData())) return;
+    event->acceptProposedAction();
+    // A dialog the file asks for (Load Binary's address) opens after the
+    // drop has ended, as a menu command's would.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QMetaObject::invokeMethod(
+        this,
+        [this, urls] {
+            QMimeData data;
+            data.setUrls(urls);
+            m_media->drop(&data);
+            sound_redo(m_machine);
+            if (!m_frameTimer.isActive() && !m_inFrame) scheduleNextFrame();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     shutdown();
     QMainWindow::closeEvent(event);
@@ -708,6 +760,8 @@ void MainWindow::shutdown() {
     m_frameTimer.stop();
     m_machine.machine_started = false;
     if (m_display.full_screen) toggleFullScreen();
+    // Recordings end with their files whole.
+    m_media->shutdown();
     sound_release(m_machine);
     setInputFocus(false);
     // Files the machine was writing are closed; settings are not written at exit.

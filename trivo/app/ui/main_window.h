@@ -22,6 +22,7 @@
 #include <array>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,11 +36,13 @@ class QMenu;
 
 namespace trivo {
 struct Machine;
+struct Settings;
 }
 
 namespace trivo::ui {
 
 class ScreenWidget;
+class MediaController;
 class ScriptWindow;
 class KeyboardWindow;
 class KeyTracker;
@@ -111,6 +114,16 @@ public:
     bool holdKey(const QKeyEvent& event, bool down);
     bool rewinding() const { return m_rewindHeld; }
     bool fastForwarding() const { return m_fastForwardHeld; }
+    // Runs the settings dialog of a menu command on a scratch copy of the
+    // settings, first adjusted by preset when one is given; on OK applies
+    // it (applySettings). True when the dialog ended with OK.
+    bool runSettingsDialog(int command, const std::function<void(Settings&)>& preset = {});
+    // Takes confirmed settings of a dialog's command: copies them in,
+    // writes the dialog's sections and applies the change.
+    void applySettings(int command, const Settings& scratch);
+
+    // Recordings, drag and drop, Recent Files.
+    MediaController& media() { return *m_media; }
 
 signals:
     // A menu command is about to run (menu, accelerator or posted).
@@ -119,6 +132,10 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the window (media.h).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildMenus();
@@ -134,10 +151,6 @@ private:
     bool emulationBlocked() const;
     void shutdown();
     void showAbout();
-    // Runs the settings dialog of a menu command on a scratch copy of the
-    // settings; on OK copies it back, writes the dialog's sections and
-    // applies the change.
-    void runSettingsDialog(int command);
     // Opens the Script window, or closes it when it is open.
     void toggleScriptWindow();
     // Opens the Keyboard window (not in full screen), or closes it.
@@ -174,6 +187,7 @@ private:
     QRect m_windowedGeometry;
     bool m_rewindHeld = false;
     bool m_fastForwardHeld = false;
+    MediaController* m_media = nullptr;
 };
 
 // The emulated screen: the 280 x 216 palette-index picture, scaled by whole

@@ -27,7 +27,7 @@ struct MenuItem {
 
 inline constexpr std::array menu_titles = {"&File", "&Configure", "&Util", "&Debug", "&Help"};
 
-inline constexpr std::array<MenuItem, 35> menu_items = {{
+inline constexpr std::array<MenuItem, 37> menu_items = {{
     {MenuName::file, command_save_ram, "Save Ram", nullptr, nullptr, false, false},
     {MenuName::file, command_soft_reset, "Soft Reset\tF9", "F9", nullptr, false, true},
     {MenuName::file, command_hard_reset, "Hard Reset\tShift+F9", "Shift+F9", nullptr, false, false},
@@ -51,6 +51,9 @@ inline constexpr std::array<MenuItem, 35> menu_items = {{
     {MenuName::util, command_csavem, "CSAVEM - save RAM as .CPF", nullptr, nullptr, false, false},
     {MenuName::util, command_screenshot, "Screenshot\tF11", "F11", nullptr, false, true},
     {MenuName::util, command_full_screen, "Full screen mode\tF12", "F12", nullptr, false, false},
+    // Recordings: the texts change to "Stop ..." while a recording runs.
+    {MenuName::util, command_record_video, "Record Video...", nullptr, nullptr, false, true},
+    {MenuName::util, command_record_sound, "Record Sound...", nullptr, nullptr, false, false},
     {MenuName::util, command_paste, "Paste", nullptr, nullptr, false, true},
     {MenuName::util, command_wav_logger, "WAV->CAS logger", nullptr, nullptr, false, false},
     {MenuName::util, command_keyboard_window, "Keyboard ...", nullptr, nullptr, false, true},
