@@ -30,6 +30,7 @@
 #include "machine/keys.h"
 #include "machine/s19.h"
 #include "machine/startup.h"
+#include "qt_modal.h"
 #include "scratch_folder.h"
 #include "ui/main_window.h"
 #include "ui/qt_keys.h"
@@ -41,21 +42,7 @@ using mirla::ui::FilePurpose;
 using mirla::ui::FileRequest;
 using mirla::ui::MainWindow;
 
-// Answers the next modal dialog or message box: calls answer with it, then
-// closes it if the answer left it open.
-void answer_next_modal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
-        poll->setInterval(10);
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-        if (QApplication::activeModalWidget() == modal) modal->close();
-    });
-    poll->start(0);
-}
+using qt_test::answer_next_modal;
 
 // Presses a message box's button of the given role, keeping its texts.
 struct BoxSeen {

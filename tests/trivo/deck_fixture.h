@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cas_bytes.h"
 #include "cassette/deck.h"
 #include "wav_bytes.h"
 #include "cpu/cpu.h"
@@ -19,8 +20,6 @@
 #include "rom_fixture.h"
 
 namespace trivo::test {
-
-using Bytes = std::vector<uint8_t>;
 
 // Entry points and variables of the test cartridge (tests/roms/deck_cart.asm).
 inline constexpr uint16_t cart_csave = 0x8000;
@@ -97,29 +96,6 @@ inline Bytes cpf_image(size_t n, uint8_t seed) {
     Bytes bytes = pattern_bytes(n, seed);
     bytes.push_back(static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)));
     return bytes;
-}
-
-inline uint8_t sum8(const Bytes& bytes) {
-    return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
-}
-
-// One block of a CAS/C10/K7 image: `leader` bytes 55, 3C, type, length,
-// data, checksum (plus `checksum_error`), 55.
-inline Bytes cas_block(uint8_t type, const Bytes& data, int leader = 2, int checksum_error = 0) {
-    Bytes b(static_cast<size_t>(leader), 0x55);
-    b.push_back(0x3C);
-    b.push_back(type);
-    b.push_back(static_cast<uint8_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    b.push_back(static_cast<uint8_t>(type + data.size() + sum8(data) + checksum_error));
-    b.push_back(0x55);
-    return b;
-}
-
-inline Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 }  // namespace trivo::test

@@ -1,6 +1,7 @@
 // What a dropped file is taken for: content first (a WAV header, S-records,
 // script commands), then the extension, then a block structure.
 #include "app/dropped_file.h"
+#include "cas_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,7 @@ namespace {
 
 std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-// A CAS image of one program: leader, name block, data block, end block.
-std::vector<uint8_t> block_image() {
-    std::vector<uint8_t> image(16, 0x55);
-    auto block = [&](uint8_t type, std::vector<uint8_t> data) {
-        image.push_back(0x3C);
-        image.push_back(type);
-        image.push_back(static_cast<uint8_t>(data.size()));
-        uint8_t sum = static_cast<uint8_t>(type + data.size());
-        for (uint8_t b : data) sum = static_cast<uint8_t>(sum + b);
-        image.insert(image.end(), data.begin(), data.end());
-        image.push_back(sum);
-        image.push_back(0x55);
-    };
-    block(0x00, {'G', 'A', 'M', 'E'});
-    block(0x01, {1, 2, 3});
-    block(0xFF, {});
-    return image;
-}
+std::vector<uint8_t> block_image() { return test::one_program_image(); }
 
 TEST(DroppedFile, KindByContentThenExtension) {
     const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};

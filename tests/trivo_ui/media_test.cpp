@@ -18,6 +18,7 @@
 
 #include "app/ui/media.h"
 #include "cassette/deck.h"
+#include "trivo/cas_bytes.h"
 #include "common/wav_reader.h"
 #include "common/file_util.h"
 #include "common/riff.h"
@@ -37,24 +38,7 @@ void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A CAS image of one program: leader, name block, data block, end block.
-std::vector<uint8_t> block_image() {
-    std::vector<uint8_t> image(16, 0x55);
-    auto block = [&](uint8_t type, std::vector<uint8_t> data) {
-        image.push_back(0x3C);
-        image.push_back(type);
-        image.push_back(static_cast<uint8_t>(data.size()));
-        uint8_t sum = static_cast<uint8_t>(type + data.size());
-        for (uint8_t b : data) sum = static_cast<uint8_t>(sum + b);
-        image.insert(image.end(), data.begin(), data.end());
-        image.push_back(sum);
-        image.push_back(0x55);
-    };
-    block(0x00, {'G', 'A', 'M', 'E'});
-    block(0x01, {1, 2, 3});
-    block(0xFF, {});
-    return image;
-}
+std::vector<uint8_t> block_image() { return test::one_program_image(); }
 
 std::vector<uint8_t> wav_8bit() {
     const auto header = common::wav_header({1, 22050, 8}, 400);

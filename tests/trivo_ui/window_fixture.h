@@ -15,6 +15,7 @@
 #include "host/keyboard.h"
 #include "machine/builtin_images.h"
 #include "machine/machine.h"
+#include "qt_modal.h"
 #include "scratch_folder.h"
 #include "video/video.h"
 
@@ -36,23 +37,7 @@ inline bool wait_for(const std::function<bool()>& condition, int milliseconds = 
     return QTest::qWaitFor(condition, milliseconds);
 }
 
-// Answers the next modal dialog or message box: calls answer with it, then
-// closes it if the answer left it open.
-inline void answer_next_modal(std::function<void(QWidget*)> answer) {
-    // A timer owned by the application polls until a modal shows; one that
-    // never sees one goes with the application, holding nothing else.
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
-        poll->setInterval(10);
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-        if (QApplication::activeModalWidget() == modal) modal->close();
-    });
-    poll->start(0);
-}
+using qt_test::answer_next_modal;
 
 class WindowTest : public ::testing::Test {
 protected:
