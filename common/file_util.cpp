@@ -39,7 +39,9 @@ bool has_extension(std::string_view name, std::string_view extension) {
 bool write_file_atomic(const std::string& path, std::string_view contents) {
     ReplacingFile f(path);
     if (!f.is_open()) return false;
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), f.get()) == contents.size();
+    // An empty view may carry a null pointer, which fwrite must never be given.
+    const bool written =
+        contents.empty() || std::fwrite(contents.data(), 1, contents.size(), f.get()) == contents.size();
     return f.close() && written && f.move_into_place();
 }
 
