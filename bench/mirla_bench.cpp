@@ -18,10 +18,23 @@ namespace {
 
 using namespace mirla;
 
+// A sound card that takes the buffers and does nothing with them.
+struct NullSound : SoundOutput {
+    int64_t buffers = 0;
+    void send(const uint8_t*, int) override { ++buffers; }
+};
+
+// The APF running frames; with the argument 1 the sound card is on, so the
+// run loop hands the cycles to its sampler too.
 void BM_MirlaApfFrames(benchmark::State& state) {
     auto m = make_machine();
     machine_prepare(*m, MachineKind::apf);
     machine_load_program(*m, {});
+    NullSound sound;
+    if (state.range(0) != 0) {
+        sound_set_output(*m, &sound);
+        sound_set_mode(*m, sound_card);
+    }
     cpu_reset(*m);
     run_start(*m, 0);
     double now = 0;
@@ -37,37 +50,7 @@ void BM_MirlaApfFrames(benchmark::State& state) {
     // Emulated seconds per second: how many times real time.
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MirlaApfFrames);
-
-// A sound card that takes the buffers and does nothing with them.
-struct NullSound : SoundOutput {
-    int64_t buffers = 0;
-    void send(const uint8_t*, int) override { ++buffers; }
-};
-
-// The run loop hands every instruction's cycles to the sound card's sampler.
-void BM_MirlaApfFramesSoundCard(benchmark::State& state) {
-    auto m = make_machine();
-    machine_prepare(*m, MachineKind::apf);
-    machine_load_program(*m, {});
-    NullSound sound;
-    sound_set_output(*m, &sound);
-    sound_set_mode(*m, sound_card);
-    cpu_reset(*m);
-    run_start(*m, 0);
-    double now = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        for (int s = 0; s < m->run.slices_per_frame; ++s) {
-            now += m->run.slice_period_ms;
-            run_slice(*m, now);
-        }
-        m->display.image_changed = false;
-        ++frames;
-    }
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_MirlaApfFramesSoundCard);
+BENCHMARK(BM_MirlaApfFrames)->ArgName("sound_card")->Arg(0)->Arg(1);
 
 // Placed at A000 in keyboard-unit RAM; the subroutine at A040.
 constexpr std::array<uint8_t, 30> main_loop = {

@@ -100,23 +100,29 @@ void MediaController::runCommand(int command) {
 
 // ---------------------------------------------------------------- recordings
 
+// Asks where a recording goes: the save dialog, starting at `name` in the
+// start-up folder. No value when the user cancels.
+std::optional<std::string> MediaController::chooseRecordingFile(FilePurpose purpose, const char* title,
+                                                                FileFilter filter, const char* name) {
+    FileRequest request;
+    request.purpose = purpose;
+    request.title = title;
+    request.filters = {std::move(filter), {"All Files (*.*)", "*.*"}};
+    request.default_extension = std::filesystem::path(name).extension().string().substr(1);
+    request.start_path = (std::filesystem::path(m_window.startupDirectory()) / name).string();
+    request.overwrite_prompt = true;
+    return m_machine.host->choose_save_file(request);
+}
+
 void MediaController::toggleVideo() {
     if (m_video.recording()) {
         stopVideo();
         return;
     }
-    FileRequest request;
-    request.purpose = FilePurpose::video_recording;
-    request.title = "Record Video";
-    request.filters = {{"Animated PNG (*.png)", "*.png"}, {"All Files (*.*)", "*.*"}};
-    request.default_extension = "png";
-    request.start_path = (std::filesystem::path(m_window.startupDirectory()) / "recording.png").string();
-    request.overwrite_prompt = true;
-    const auto path = m_machine.host->choose_save_file(request);
+    const auto path = chooseRecordingFile(FilePurpose::video_recording, "Record Video",
+                                          {"Animated PNG (*.png)", "*.png"}, "recording.png");
     if (!path) return;
-    if (!m_video.start(m_machine, *path)) {
-        warn("Cannot create the recording\n " + *path);
-    }
+    if (!m_video.start(m_machine, *path)) warn("Cannot create the recording\n " + *path);
     updateRecordItems();
 }
 
@@ -125,18 +131,10 @@ void MediaController::toggleSound() {
         stopSound();
         return;
     }
-    FileRequest request;
-    request.purpose = FilePurpose::sound_recording;
-    request.title = "Record Sound";
-    request.filters = {{"WAV Files (*.wav)", "*.wav"}, {"All Files (*.*)", "*.*"}};
-    request.default_extension = "wav";
-    request.start_path = (std::filesystem::path(m_window.startupDirectory()) / "recording.wav").string();
-    request.overwrite_prompt = true;
-    const auto path = m_machine.host->choose_save_file(request);
+    const auto path = chooseRecordingFile(FilePurpose::sound_recording, "Record Sound",
+                                          {"WAV Files (*.wav)", "*.wav"}, "recording.wav");
     if (!path) return;
-    if (!m_sound.start(m_machine, *path)) {
-        warn("Cannot create the recording\n " + *path);
-    }
+    if (!m_sound.start(m_machine, *path)) warn("Cannot create the recording\n " + *path);
     updateRecordItems();
 }
 

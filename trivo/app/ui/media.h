@@ -20,10 +20,12 @@
 
 #include <QObject>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/recent_files.h"
 #include "host/recording.h"
+#include "machine/host.h"
 
 class QAction;
 class QMenu;
@@ -72,6 +74,8 @@ public:
     const SoundRecorder& sound() const { return m_sound; }
 
 private:
+    std::optional<std::string> chooseRecordingFile(FilePurpose purpose, const char* title, FileFilter filter,
+                                                   const char* name);
     void toggleVideo();
     void toggleSound();
     void stopVideo();
